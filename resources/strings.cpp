@@ -1,0 +1,54 @@
+// The string table. Message texts begin "%s : ", filled with the failing operation's name.
+#include "strings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+struct StringEntry {
+  unsigned id;
+  const char* text;
+};
+
+// Sorted by number.
+constexpr StringEntry kStrings[] = {
+    {2000, "%s : CreateFile(write) failed for %s with errno %ld"},
+    {2001, "%s : WriteFile() failed for %lu bytes with errno %ld"},
+    {2002, "%s : DeleteFile() failed for %s with errno %ld"},
+    {2007, "%s : ReadFile() failed for %lu bytes with errno %ld"},
+    {2008, "%s : GlobalAlloc() failed for %lu bytes with errno %ld"},
+    {2009, "%s : GetTempPath() failed with errno %ld"},
+    {2011, "%s : GetTempFileName() failed for directory %s with errno %ld"},
+    {2012, "%s : SetFilePointer() failed for position %lu with errno %ld"},
+    {2013, "%s : CopyFile() failed for %s to %s with errno %ld"},
+    {2014, "%s : CreateFile(read) failed for %s with errno %ld"},
+    {2015, "%s : GetFileTime() failed with errno %ld"},
+    {2016, "%s : GetFileAttributes() failed for %s with errno %ld"},
+    {2017, "%s : fopen() failed for %s"},
+    {2018, "%s : fwrite() failed for %u bytes"},
+    {2019, "%s : fclose() failed"},
+    {2020, "%s : fread() failed for %u bytes"},
+    {2021, "%s : SetFileTime() failed with errno %ld"},
+    {2550, "%s : calc_headersum() failed for headersum %u"},
+    {2551, "%s : Unknown encryption type for file %s, trying to skip"},
+    {2552, "%s : Unknown compression type for file %s, trying to skip"},
+    {2554, "%s : gzopen() failed for %s"},
+    {2555, "%s : gzread() failed for %u bytes"},
+    {2556, "%s : gzclose() failed"},
+    {2557, "%s : gzwrite() failed for %u bytes"},
+    {2559, "%s : CRC error (%x != %x) -> corruption of %s or wrong key !"},
+    {2601, "%s : Damaged encrypted stream in %s"},
+};
+
+static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
+                             [](const StringEntry& a, const StringEntry& b) {
+                               return a.id < b.id;
+                             }),
+              "the string table must stay sorted by number");
+}  // namespace
+
+const char* LoadString(unsigned id) {
+  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                             [](const StringEntry& e, unsigned key) { return e.id < key; });
+  return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
+}
