@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host.h"
-#include "strings.h"
+#include "string_table.h"
 
 namespace {
 std::string FormatArgs(const std::string& format, const MsgArg* next, const MsgArg* end) {

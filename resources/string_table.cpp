@@ -1,5 +1,5 @@
 // The string table. Message texts begin "%s : ", filled with the failing operation's name.
-#include "strings.h"
+#include "string_table.h"
 
 #include <algorithm>
 #include <iterator>
@@ -37,6 +37,7 @@ constexpr StringEntry kStrings[] = {
     {2556, "%s : gzclose() failed"},
     {2557, "%s : gzwrite() failed for %u bytes"},
     {2559, "%s : CRC error (%x != %x) -> corruption of %s or wrong key !"},
+    {2600, "%s : Damaged member header (header length %lu, name length %lu)"},
     {2601, "%s : Damaged encrypted stream in %s"},
 };
 
