@@ -1,6 +1,7 @@
 // The host: whoever runs the engine (desktop interface, terminal, tests) and shows its messages,
 // progress and questions.
 #pragma once
+#include <cstdint>
 #include <string>
 
 enum MessageIcon { kIconInfo = 0, kIconWarning = 1, kIconError = 2, kIconQuestion = 3 };
@@ -20,4 +21,27 @@ class Host {
   virtual void DeleteProgressLine(int /*index*/) {}
   // Lets pending interface events run during long loops on the interface thread.
   virtual void PumpMessages() {}
+
+  // Conflict questions, asked from the worker thread, which waits for the answer. Each shows a
+  // choice that starts at *mode and, on the answers that remember it, writes the chosen value
+  // back into *mode, so that it decides the later conflicts of the run. A host that cannot ask
+  // answers the way that loses nothing.
+
+  // "Confirm Item Replace": a member named member is already in the output container. Returns
+  // 1 to replace it, 0 to skip (or cancel, which stores nothing).
+  virtual int AskReplace(const std::string& /*member*/, const std::string& /*member_info*/,
+                         const std::string& /*input_info*/, uint32_t* /*mode*/) {
+    return 0;
+  }
+  // "Output file already exists": returns 0 cancel, 1 add (only offered when is_container),
+  // 2 overwrite, 3 new name (then *path holds a name that does not exist).
+  virtual int AskOutputExists(std::string* /*path*/, const std::string& /*info*/,
+                              bool /*is_container*/, uint32_t* /*mode*/) {
+    return 0;
+  }
+  // "Confirm File Overwrite": returns 1 to overwrite the existing file, 0 to skip it.
+  virtual int AskOverwrite(const std::string& /*path*/, const std::string& /*existing_info*/,
+                           const std::string& /*incoming_info*/, uint32_t* /*mode*/) {
+    return 0;
+  }
 };
