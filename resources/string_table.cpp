@@ -29,6 +29,7 @@ constexpr StringEntry kStrings[] = {
     {2019, "%s : fclose() failed"},
     {2020, "%s : fread() failed for %u bytes"},
     {2021, "%s : SetFileTime() failed with errno %ld"},
+    {2040, "%s : CreateDirectory() failed for non-existent folder '%s'"},
     {2550, "%s : calc_headersum() failed for headersum %u"},
     {2551, "%s : Unknown encryption type for file %s, trying to skip"},
     {2552, "%s : Unknown compression type for file %s, trying to skip"},
@@ -39,6 +40,8 @@ constexpr StringEntry kStrings[] = {
     {2559, "%s : CRC error (%x != %x) -> corruption of %s or wrong key !"},
     {2600, "%s : Damaged member header (header length %lu, name length %lu)"},
     {2601, "%s : Damaged encrypted stream in %s"},
+    {2602, "%s : The stored name %s leads outside the output folder, skipped"},
+    {2603, "%s : %s is too large for a container (4 GB or more), skipped"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
