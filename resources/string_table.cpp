@@ -41,7 +41,7 @@ constexpr StringEntry kStrings[] = {
     {2600, "%s : Damaged member header (header length %lu, name length %lu)"},
     {2601, "%s : Damaged encrypted stream in %s"},
     {2602, "%s : The stored name %s leads outside the output folder, skipped"},
-    {2603, "%s : %s is too large for a container (4 GB or more), skipped"},
+    {2603, "%s : %s is 4 GB or larger and cannot be stored in a container"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
