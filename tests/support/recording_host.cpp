@@ -21,6 +21,35 @@ void RecordingHost::DeleteProgressLine(int index) {
   if (index >= 0 && index < static_cast<int>(lines.size())) lines.erase(lines.begin() + index);
 }
 
+namespace {
+int Answer(std::deque<ScriptedAnswer>* script, uint32_t* mode, std::string* path) {
+  if (script->empty()) return 0;
+  ScriptedAnswer next = script->front();
+  script->pop_front();
+  if (next.remember >= 0 && mode) *mode = static_cast<uint32_t>(next.remember);
+  if (path && !next.path.empty()) *path = next.path;
+  return next.result;
+}
+}  // namespace
+
+int RecordingHost::AskReplace(const std::string& member, const std::string& member_info,
+                              const std::string& input_info, uint32_t* mode) {
+  questions.push_back({"replace", member, member_info, input_info, false, mode ? *mode : 0});
+  return Answer(&replace_answers, mode, nullptr);
+}
+
+int RecordingHost::AskOutputExists(std::string* path, const std::string& info, bool is_container,
+                                   uint32_t* mode) {
+  questions.push_back({"output", *path, info, "", is_container, mode ? *mode : 0});
+  return Answer(&output_answers, mode, path);
+}
+
+int RecordingHost::AskOverwrite(const std::string& path, const std::string& existing_info,
+                                const std::string& incoming_info, uint32_t* mode) {
+  questions.push_back({"overwrite", path, existing_info, incoming_info, false, mode ? *mode : 0});
+  return Answer(&overwrite_answers, mode, nullptr);
+}
+
 ScopedRecordingHost::ScopedRecordingHost() {
   ResetJob();
   SetWriteFault(0, 0);

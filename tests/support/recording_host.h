@@ -1,5 +1,6 @@
 // A host for tests: keeps every message and progress line, answers from a script.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -13,17 +14,46 @@ struct RecordedMessage {
   int icon;
 };
 
+// One scripted answer to a conflict question: the result, the choice to remember in *mode
+// (-1 leaves it as it was) and, for a "new name" answer, the new output path.
+struct ScriptedAnswer {
+  int result = 0;
+  int remember = -1;
+  std::string path;
+};
+
+// A conflict question as it was asked.
+struct AskedQuestion {
+  std::string question;  // "replace", "output" or "overwrite"
+  std::string subject;   // member name or path
+  std::string first_info;
+  std::string second_info;  // empty for the output question
+  bool is_container = false;
+  uint32_t mode = 0;  // *mode when asked
+};
+
 class RecordingHost : public Host {
  public:
   int MessageBox(const std::string& caption, const std::string& text, int icon) override;
   void SetProgressField(int field, const std::string& text) override { fields[field] = text; }
   int AddProgressLine(const std::string& text) override;
   void DeleteProgressLine(int index) override;
+  int AskReplace(const std::string& member, const std::string& member_info,
+                 const std::string& input_info, uint32_t* mode) override;
+  int AskOutputExists(std::string* path, const std::string& info, bool is_container,
+                      uint32_t* mode) override;
+  int AskOverwrite(const std::string& path, const std::string& existing_info,
+                   const std::string& incoming_info, uint32_t* mode) override;
 
   std::vector<RecordedMessage> messages;
   std::vector<std::string> lines;
   std::map<int, std::string> fields;
   std::deque<int> answers;  // next message box answers; OK when empty
+  // Next answers of each question; 0 (cancel or skip) when a deque is empty.
+  std::deque<ScriptedAnswer> replace_answers;
+  std::deque<ScriptedAnswer> output_answers;
+  std::deque<ScriptedAnswer> overwrite_answers;
+  std::vector<AskedQuestion> questions;
 };
 
 // Installs a recording host in the job record for the lifetime of a test and resets the job.
