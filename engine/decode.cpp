@@ -1,0 +1,410 @@
+// decode and extract: members copied out to temporary files, decrypted, checked against their
+// CRC, decompressed and put in place under the output folder with their stored times.
+#include "decode.h"
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "compress.h"
+#include "display.h"
+#include "driver.h"
+#include "folders.h"
+#include "host.h"
+#include "job.h"
+#include "status.h"
+#include "tempname.h"
+
+namespace {
+constexpr uint32_t kCopyChunk = 32768;
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void LogAtLevel2(const std::string& text) {
+  if (g_job.logging_level >= 2) AppendLogLine(g_job.log, text);
+}
+
+void AddBytesDone(uint64_t count) {
+  g_job.bytes_done.fetch_add(count, std::memory_order_relaxed);
+}
+
+// A stored name that cannot be placed below the output folder: the member is passed over and
+// the run goes on.
+void RefuseName(const std::string& stored) {
+  ReportFailure("extract", 2602, {stored});
+  SetLastErrorCode(0);
+}
+
+// Deletes the temporary files of one member when extraction ends, whichever way it ends, and
+// counts the member into bytes done. Failed deletions are only logged, so that the status of a
+// failure stays that failure's.
+struct MemberTemps {
+  std::string names[3];
+  ~MemberTemps() {
+    for (std::string& name : names) Delete(&name);
+    AddBytesDone(g_job.size_counter.load(std::memory_order_relaxed));
+  }
+  static void Delete(std::string* name) {
+    if (name->empty()) return;
+    if (!DeleteFile(*name))
+      AppendLogLine(g_job.log, MessageText(2002, "extract", {*name, static_cast<long>(errno)}));
+    name->clear();
+  }
+};
+
+// The progress line of the decryption step; nullptr when the codes call no driver.
+const char* DecryptLine(const MemberHeader& rec) {
+  if (rec.encryption >= 1 && rec.encryption <= 3 && (rec.mode > 1 || rec.order > 1)) return nullptr;
+  switch (rec.encryption) {
+    case 1:
+      return rec.mode == 0 ? "Decrypting %s using DES I ECB" : "Decrypting %s using DES I CBC";
+    case 2:
+      if (rec.mode == 0)
+        return rec.order == 0 ? "Decrypting %s using DES III ECB EDE"
+                              : "Decrypting %s using DES III ECB EEE";
+      return rec.order == 0 ? "Decrypting %s using DES III CBC EDE"
+                            : "Decrypting %s using DES III CBC EEE";
+    case 3:
+      return rec.mode == 0 ? "Decrypting %s using BlowFish ECB"
+                           : "Decrypting %s using BlowFish CBC";
+    case 4:
+      return "Decrypting %s using CRV32 DES I ECB";
+    case 5:
+      return "Decrypting %s using CRV32 DES II ECB";
+    case 6:
+      return "Decrypting %s using CRV32 DES III ECB";
+    default:
+      return nullptr;
+  }
+}
+
+int RunDecryption(const MemberHeader& rec, const std::string& input, const std::string& output,
+                  const std::string& key_hex, const std::string& iv_hex) {
+  switch (rec.encryption) {
+    case 1:
+      return des(input, output, key_hex, iv_hex, kDesSingle, rec.mode, rec.order, kDecrypt);
+    case 2:
+      return des(input, output, key_hex, iv_hex, kDesTriple, rec.mode, rec.order, kDecrypt);
+    case 3:
+      return bf(input, output, key_hex, iv_hex, rec.mode, kDecrypt);
+    default:
+      // The legacy variants are ECB whatever the record says.
+      return des(input, output, key_hex, iv_hex, rec.encryption, kModeEcb, 0, kDecrypt);
+  }
+}
+
+std::string FileNamePart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when the member's data lies wholly inside the container; a container cut short inside
+// its data is damaged, like one cut short inside a header.
+bool DataFits(File& container, uint32_t length) {
+  int64_t position = 0;
+  uint64_t size = 0;
+  if (!SeekFile(container, 0, SEEK_CUR, &position) || !GetFileSize(container, &size)) return true;
+  return static_cast<uint64_t>(position) + length <= size;
+}
+
+// Whether an existing output file is overwritten. Returns 1 with *overwrite set, or 0 with the
+// status set when the file's size and times cannot be read.
+int DecideOverwrite(const std::string& path, const MemberHeader& rec, bool* overwrite) {
+  uint64_t size = 0;
+  FileTimes times;
+  if (!GetFileSizeByName(path, &size) || !GetFileTimes(path, &times))
+    return ReportFailure("decode", 2015, {static_cast<long>(errno)});
+  // Equal times overwrite in neither of the time-based modes.
+  switch (g_job.overwrite_mode) {
+    case 1:
+      *overwrite = false;
+      break;
+    case 2:
+      *overwrite = true;
+      break;
+    case 3:
+      *overwrite = times.write > rec.write_time;
+      break;
+    case 4:
+      *overwrite = times.write < rec.write_time;
+      break;
+    default: {
+      Host* host = g_job.host;
+      std::string incoming = "Date: " + FormatDateText(rec.write_time) +
+                             ", Size: " + FormatThousands(rec.original_size) + " bytes";
+      std::string existing =
+          "Date: " + FormatDateText(times.write) + ", Size: " + FormatThousands(size) + " bytes";
+      *overwrite = host && host->AskOverwrite(path, existing, incoming, &g_job.overwrite_mode) == 1;
+    }
+  }
+  return 1;
+}
+
+const ChosenMember* FindChosen(const ContainerEntry& entry, const std::string& name) {
+  for (const ChosenMember& m : entry.members)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+void CountFileDone() {
+  uint32_t left = g_job.files_left.load(std::memory_order_relaxed);
+  if (left > 0) g_job.files_left.store(--left, std::memory_order_relaxed);
+  if (g_job.host) g_job.host->SetProgressField(2188, FormatMsg("%lu file(s) left ", {left}));
+}
+}  // namespace
+
+int BuildOutputPath(const std::string& folder, const std::string& stored, uint32_t drop,
+                    std::string* out) {
+  std::string name = drop < stored.size() ? stored.substr(drop) : std::string();
+  std::vector<std::string> parts;
+  size_t i = 0;
+  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
+    parts.push_back(name.substr(0, 1));
+    i = 2;
+  }
+  // Both separators count: the name may have been written on Windows. A leading separator
+  // (absolute or UNC name) only means the top of the output folder.
+  while (i <= name.size()) {
+    size_t end = name.find_first_of("/\\", i);
+    if (end == std::string::npos) end = name.size();
+    std::string part = name.substr(i, end - i);
+    i = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return 0;
+      parts.pop_back();
+      continue;
+    }
+    if (part.size() > NAME_MAX) return 0;
+    parts.push_back(part);
+  }
+  if (parts.empty()) return 0;
+
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  for (const std::string& part : parts) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += part;
+  }
+  if (path.size() >= PATH_MAX) return 0;
+  *out = path;
+  return 1;
+}
+
+bool ValidEncryptionType(const std::string& name, uint32_t code) {
+  if (code < 7) return true;
+  uint32_t status = GetLastErrorCode();
+  ReportFailure("ValidEncryptionType", 2551, {name});
+  SetLastErrorCode(status);
+  return false;
+}
+
+bool ValidCompressionType(const std::string& name, uint32_t code) {
+  if (code < 2) return true;
+  uint32_t status = GetLastErrorCode();
+  ReportFailure("ValidCompressionType", 2552, {name});
+  SetLastErrorCode(status);
+  return false;
+}
+
+int CreateSubDirs(const std::string& path) {
+  if (path.empty()) {
+    SetLastErrorCode(0);
+    return 1;
+  }
+  size_t last = path.find_last_of('/');
+  if (last == std::string::npos || last == 0) {
+    SetLastErrorCode(0);
+    return 1;
+  }
+  // Every folder from the top down; one that exists already fails harmlessly.
+  for (size_t slash = path.find('/', 1); slash != std::string::npos && slash <= last;
+       slash = path.find('/', slash + 1))
+    CreateFolder(path.substr(0, slash));
+  std::string folder = path.substr(0, last);
+  if (!IsFolder(folder)) return ReportFailure("CreateSubDirs", 2040, {folder});
+  SetLastErrorCode(0);
+  return 1;
+}
+
+int SetFileTimeDate(const std::string& path, FILETIME creation, FILETIME access, FILETIME write) {
+  if (!FileExists(path))
+    return ReportFailure("SetFileTimeDate", 2000, {path, static_cast<long>(errno)});
+  FileTimes times;
+  times.creation = creation;
+  times.access = access;
+  times.write = write;
+  if (!SetFileTimes(path, times))
+    return ReportFailure("SetFileTimeDate", 2021, {static_cast<long>(errno)});
+  SetLastErrorCode(0);
+  return 1;
+}
+
+int CopyArcFile2TmpFile(File& container, uint32_t length, std::string* result) {
+  static constexpr char kOp[] = "CopyArcFile2TmpFile";
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyChunk]);
+  if (!buffer) return ReportFailure(kOp, 2008, {kCopyChunk, static_cast<long>(ENOMEM)});
+  std::string name;
+  if (!GetFileNameTemp(&name, g_job.temp_folder)) return 0;
+  // From here every failure takes the temporary file with it.
+  auto fail = [&name]() {
+    DeleteFile(name);
+    return 0;
+  };
+  File out;
+  if (!CreateFileWrite(name, &out, 0600)) {
+    ReportFailure(kOp, 2000, {name, static_cast<long>(errno)});
+    return fail();
+  }
+  for (uint32_t left = length; left > 0;) {
+    if (AbortRequested()) {
+      SetLastErrorCode(2581);
+      return fail();
+    }
+    uint32_t count = left < kCopyChunk ? left : kCopyChunk;
+    long n = ReadFile(container, buffer.get(), count);
+    if (n != static_cast<long>(count)) {
+      ReportFailure(kOp, 2007, {count, static_cast<long>(n < 0 ? errno : 0)});
+      return fail();
+    }
+    if (WriteFile(out, buffer.get(), count) != static_cast<long>(count)) {
+      ReportFailure(kOp, 2001, {count, static_cast<long>(errno)});
+      return fail();
+    }
+    left -= count;
+  }
+  if (out.Close() != 0) {
+    ReportFailure(kOp, 2001, {0u, static_cast<long>(errno)});
+    return fail();
+  }
+  *result = name;
+  SetLastErrorCode(0);
+  return 1;
+}
+
+int extract(File& container, const MemberHeader& rec, const std::string& key_hex,
+            const std::string& iv_hex, uint32_t drop) {
+  static constexpr char kOp[] = "extract";
+  Host* host = g_job.host;
+  std::string path;
+  if (!BuildOutputPath(g_job.output_folder, rec.name, drop, &path)) {
+    RefuseName(rec.name);
+    AddBytesDone(rec.original_size);
+    return skip(container, rec.stored_length);
+  }
+  if (host) host->SetProgressField(2187, FormatMsg(" Output file: %s ", {ShortenPath(path)}));
+
+  g_job.member_encryption.store(rec.encryption, std::memory_order_relaxed);
+  g_job.member_compression.store(rec.compression, std::memory_order_relaxed);
+  if (!ValidEncryptionType(rec.name, rec.encryption) ||
+      !ValidCompressionType(rec.name, rec.compression)) {
+    AddBytesDone(rec.original_size);
+    return skip(container, rec.stored_length);
+  }
+
+  MemberTemps temps;
+  std::string& copied = temps.names[0];
+  std::string& decrypted = temps.names[1];
+  std::string& decompressed = temps.names[2];
+  if (!CopyArcFile2TmpFile(container, rec.stored_length, &copied)) return 0;
+  std::string result = copied;
+
+  if (rec.encryption != 0) {
+    if (!GetFileNameTemp(&decrypted, g_job.temp_folder)) return 0;
+    // With no driver for the codes the result stays empty and its CRC 0, so the check fails.
+    g_job.running_crc.store(0, std::memory_order_relaxed);
+    if (const char* line = DecryptLine(rec)) {
+      std::string text = FormatMsg(line, {FileNamePart(path)});
+      if (host) host->AddProgressLine(text);
+      LogAtLevel2(text);
+      if (!RunDecryption(rec, copied, decrypted, key_hex, iv_hex)) return 0;
+    }
+    result = decrypted;
+    // The CRC covers the decrypted data, so a wrong key is told as such before decompression
+    // can stumble over garbage.
+    uint32_t crc = g_job.running_crc.load(std::memory_order_relaxed);
+    if (rec.encryption <= 3 && crc != rec.crc)
+      return ReportFailure(kOp, 2559, {crc, rec.crc, path});
+  }
+
+  if (rec.compression != 0) {
+    if (!GetFileNameTemp(&decompressed, g_job.temp_folder)) return 0;
+    std::string text = FormatMsg("Decompressing %s using ZIP", {FileNamePart(path)});
+    if (host) host->AddProgressLine(text);
+    LogAtLevel2(text);
+    if (rec.encryption != 0) MemberTemps::Delete(&copied);
+    if (!unzip(result, decompressed)) return 0;
+    result = decompressed;
+  }
+
+  if (!CreateSubDirs(path)) return 0;
+  // Replaced whole or not at all: a failed copy leaves any existing file as it was.
+  if (!CopyFileReplace(result, path))
+    return ReportFailure(kOp, 2013, {result, path, static_cast<long>(errno)});
+
+  FileTimes times;
+  if (g_job.file_time_mode == 1) {
+    times.creation = times.access = times.write = CurrentFileTime();
+  } else {
+    times.creation = rec.creation_time;
+    times.access = rec.access_time;
+    times.write = rec.write_time;
+  }
+  if (!SetFileTimeDate(path, times.creation, times.access, times.write)) return 0;
+  SetLastErrorCode(0);
+  return 1;
+}
+
+int decode(const ContainerEntry& entry) {
+  static constexpr char kOp[] = "decode";
+  File container;
+  int kind = 0;
+  if (!OpenContainer(entry.path, &container, &kind, kOp)) return 0;
+  if (g_job.host)
+    g_job.host->SetProgressField(2186, FormatMsg(" Input file: %s ", {ShortenPath(entry.path)}));
+
+  MemberHeader rec;
+  uint32_t header_length = 0;
+  while (read_header(container, &rec, &header_length, kind)) {
+    if (AbortRequested()) {
+      SetLastErrorCode(2581);
+      return 0;
+    }
+    const ChosenMember* chosen = FindChosen(entry, rec.name);
+    bool extracting = false;
+    std::string path;
+    if (!chosen) {
+      // Passed over, but counted as done.
+    } else if (!DataFits(container, rec.stored_length)) {
+      ReportFailure(kOp, 2007, {rec.stored_length, 0L});
+      break;
+    } else if (!BuildOutputPath(g_job.output_folder, rec.name, chosen->drop, &path)) {
+      RefuseName(rec.name);
+    } else {
+      File existing;
+      if (OpenFileRead(path, &existing)) {
+        existing.Close();
+        if (!DecideOverwrite(path, rec, &extracting)) return 0;
+      } else {
+        extracting = true;
+      }
+    }
+
+    if (extracting) {
+      if (Failed(extract(container, rec, g_job.current_key, g_job.current_iv, chosen->drop)))
+        return 0;
+    } else {
+      if (Failed(skip(container, rec.stored_length))) return 0;
+      AddBytesDone(rec.original_size);
+    }
+    CountFileDone();
+  }
+  // The end of the container, or a damaged header whose message has been shown: the members
+  // before it stand, and the run goes on with the next container.
+  SetLastErrorCode(0);
+  return 1;
+}
