@@ -21,6 +21,12 @@ class Host {
   virtual void DeleteProgressLine(int /*index*/) {}
   // Lets pending interface events run during long loops on the interface thread.
   virtual void PumpMessages() {}
+  // Save-as dialog starting at *path; filter holds "label|pattern|..." pairs. Returns 1 with the
+  // chosen name in *path, or 0 when the user cancels (a host that cannot ask cancels).
+  virtual int AskSaveFileName(const std::string& /*title*/, const std::string& /*filter*/,
+                              const std::string& /*default_ext*/, std::string* /*path*/) {
+    return 0;
+  }
 
   // Conflict questions, asked from the worker thread, which waits for the answer. Each shows a
   // choice that starts at *mode and, on the answers that remember it, writes the chosen value
