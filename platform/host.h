@@ -50,4 +50,10 @@ class Host {
                            const std::string& /*incoming_info*/, uint32_t* /*mode*/) {
     return 0;
   }
+  // "Confirm item wipe": path with its "Date: ..., Size: ... bytes" text. Returns 1 to wipe the
+  // file, 0 to leave it; the "Confirm each item" box writes 0 or 1 into *confirm.
+  virtual int AskWipe(const std::string& /*path*/, const std::string& /*info*/,
+                      uint32_t* /*confirm*/) {
+    return 0;
+  }
 };
