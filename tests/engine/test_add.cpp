@@ -1,0 +1,268 @@
+// The encryption pipeline: what one added member holds on disk for each stage combination, the
+// progress lines, the compression ratio, and failures that leave no temporary file behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "container.h"
+#include "driver.h"
+#include "encode.h"
+#include "file.h"
+#include "job.h"
+#include "recording_host.h"
+#include "scratch.h"
+
+namespace {
+const std::string kKey8 = "0123456789ABCDEF";
+const std::string kKey16 = "0123456789ABCDEFFEDCBA9876543210";
+const std::string kKey24 = "0123456789ABCDEFFEDCBA987654321089ABCDEF01234567";
+const std::string kKey56 =
+    "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
+    "202122232425262728292A2B2C2D2E2F3031323334353637";
+const std::string kIv = "1122334455667788";
+
+uint32_t Get32(const std::vector<uint8_t>& v, size_t at) {
+  return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | static_cast<uint32_t>(v[at + 3]) << 24;
+}
+
+uint32_t Crc(const std::vector<uint8_t>& bytes) {
+  return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+std::vector<uint8_t> Gunzip(const std::vector<uint8_t>& gz) {
+  z_stream s{};
+  EXPECT_EQ(inflateInit2(&s, 16 + MAX_WBITS), Z_OK);
+  std::vector<uint8_t> out(1 << 20);
+  s.next_in = const_cast<uint8_t*>(gz.data());
+  s.avail_in = static_cast<uInt>(gz.size());
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
+  out.resize(s.total_out);
+  inflateEnd(&s);
+  return out;
+}
+
+// The one member record of a container file as it lies on disk.
+struct Record {
+  std::vector<uint8_t> body;
+  std::vector<uint8_t> data;
+  uint32_t crc() const { return Get32(body, 40); }
+  uint32_t stored_length() const { return Get32(body, 44); }
+  uint32_t original_size() const { return Get32(body, 48); }
+};
+
+Record ReadRecord(const std::vector<uint8_t>& file) {
+  Record r;
+  long length = file.at(0) | file.at(1) << 8;
+  r.body.assign(file.begin() + 3, file.begin() + 3 + length);
+  r.data.assign(file.begin() + 3 + length, file.end());
+  return r;
+}
+
+class AddTest : public ::testing::Test {
+ protected:
+  AddTest() {
+    g_job.temp_folder = temps.path();
+    g_job.current_key = kKey8;
+    g_job.current_iv = kIv;
+  }
+
+  // Adds source as the only member of a fresh container file; returns add's result.
+  int AddOne(const std::string& source) {
+    File container;
+    EXPECT_EQ(CreateFileWrite(out, &container), 1);
+    MemberHeader rec;
+    EXPECT_EQ(GetHeader(&rec, source), 1);
+    return add(container, &rec, g_job.current_key, g_job.current_iv);
+  }
+
+  std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& stream, int type, int mode, int order,
+                               const std::string& key) {
+    WriteBytes(dir / "stream", stream);
+    int ok = type == 3 ? bf(dir / "stream", dir / "plain", key, kIv, mode, kDecrypt)
+                       : des(dir / "stream", dir / "plain", key, kIv, type, mode, order, kDecrypt);
+    EXPECT_EQ(ok, 1);
+    return ReadBytes(dir / "plain");
+  }
+
+  ScopedRecordingHost scoped;
+  RecordingHost& host = scoped.host;
+  ScratchDir dir;
+  ScratchDir temps;
+  std::string out = dir / "out.crv98";
+};
+
+// The CRC covers the cipher input when encrypting and the plaintext otherwise; the original size
+// is the source length, 0 for an empty source whatever the stages.
+TEST_F(AddTest, CrcAndSizesForEveryStageCombination) {
+  std::vector<uint8_t> text(40000, 'a');
+  std::vector<uint8_t> noise = RandomBytes(3000, 5);
+  text.insert(text.end(), noise.begin(), noise.end());
+  for (const std::vector<uint8_t>& source : {text, std::vector<uint8_t>{}}) {
+    for (uint32_t compression : {0u, 1u}) {
+      for (uint32_t encryption : {0u, 1u}) {
+        SCOPED_TRACE(testing::Message() << "size " << source.size() << " zip " << compression
+                                        << " des " << encryption);
+        g_job.compression_type = compression;
+        g_job.encryption_type = encryption;
+        WriteBytes(dir / "src.bin", source);
+        ASSERT_EQ(AddOne(dir / "src.bin"), 1);
+        EXPECT_EQ(GetLastErrorCode(), 0u);
+        Record r = ReadRecord(ReadBytes(out));
+
+        std::vector<uint8_t> stage = r.data;
+        if (encryption) {
+          stage = Decrypt(r.data, kDesSingle, kModeEcb, 0, kKey8);
+          EXPECT_EQ(r.data.size(), (stage.size() + 7) / 8 * 8 + 1);
+        }
+        EXPECT_EQ(r.crc(), Crc(encryption ? stage : source));
+        if (compression) stage = Gunzip(stage);
+        EXPECT_EQ(stage, source);
+        EXPECT_EQ(r.stored_length(), r.data.size());
+        EXPECT_EQ(r.original_size(), source.size());
+        EXPECT_TRUE(temps.List().empty());
+      }
+    }
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// Each offered cipher choice runs the matching cipher and shows its line; other combinations
+// store the data as it is.
+TEST_F(AddTest, CipherChoiceSelectsCipherAndLine) {
+  struct Case {
+    uint32_t type, mode, order;
+    const std::string& key;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1, 0, 1, kKey8, "Encrypting src.bin using DES I ECB"},
+      {1, 1, 0, kKey8, "Encrypting src.bin using DES I CBC"},
+      {2, 0, 0, kKey16, "Encrypting src.bin using DES III ECB EDE"},
+      {2, 0, 1, kKey24, "Encrypting src.bin using DES III ECB EEE"},
+      {2, 1, 0, kKey16, "Encrypting src.bin using DES III CBC EDE"},
+      {2, 1, 1, kKey24, "Encrypting src.bin using DES III CBC EEE"},
+      {3, 0, 0, kKey56, "Encrypting src.bin using BlowFish ECB"},
+      {3, 1, 1, kKey56, "Encrypting src.bin using BlowFish CBC"},
+  };
+  std::vector<uint8_t> source = RandomBytes(20000, 9);
+  WriteBytes(dir / "src.bin", source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    host.lines.clear();
+    g_job.encryption_type = c.type;
+    g_job.encryption_mode = c.mode;
+    g_job.encryption_order = c.order;
+    g_job.current_key = c.key;
+    ASSERT_EQ(AddOne(dir / "src.bin"), 1);
+    EXPECT_EQ(host.lines, std::vector<std::string>{c.line});
+    EXPECT_EQ(Decrypt(ReadRecord(ReadBytes(out)).data, c.type, c.mode, c.order, c.key), source);
+  }
+
+  host.lines.clear();
+  g_job.encryption_type = 1;
+  g_job.encryption_mode = 2;
+  ASSERT_EQ(AddOne(dir / "src.bin"), 1);
+  Record r = ReadRecord(ReadBytes(out));
+  EXPECT_EQ(r.data, source);
+  EXPECT_EQ(r.body[8], 1);  // the header keeps the chosen code
+  EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(AddTest, CompressionLineShowsRatio) {
+  g_job.compression_type = 1;
+  g_job.logging_level = 2;
+  WriteBytes(dir / "empty.txt", {});
+  ASSERT_EQ(AddOne(dir / "empty.txt"), 1);
+  EXPECT_EQ(host.lines, std::vector<std::string>{"Compressing empty.txt using ZIP, Ratio: 0.0%"});
+
+  host.lines.clear();
+  WriteBytes(dir / "zeros.bin", std::vector<uint8_t>(100000, 0));
+  ASSERT_EQ(AddOne(dir / "zeros.bin"), 1);
+  uint64_t stored = ReadRecord(ReadBytes(out)).stored_length();
+  uint64_t tenths = (stored * 1000 + 50000) / 100000;
+  EXPECT_EQ(host.lines, std::vector<std::string>{"Compressing zeros.bin using ZIP, Ratio: " +
+                                                 std::to_string(tenths / 10) + "." +
+                                                 std::to_string(tenths % 10) + "%"});
+  EXPECT_EQ(host.fields[2186], " Input file: " + (dir / "zeros.bin") + " ");
+}
+
+TEST(CompressionRatio, RoundsAndAvoidsOverflow) {
+  struct Case {
+    uint32_t compressed, source, ratio;
+  };
+  constexpr Case kCases[] = {
+      {0, 0, 0},
+      {5, 0, 0},
+      {50, 100, 500},
+      {1, 3, 333},
+      {2, 3, 667},
+      {30, 20, 1500},
+      {1, 2000, 1},  // 0.5 rounds up
+      {1, 2001, 0},
+      // Large values would overflow x 1000; the denominator shrinks instead.
+      {3000000000u, 4000000000u, 750},
+      {429496730, 429496730, 1000},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 1000},
+      {1000000, 4000000000u, 0},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(CompressionRatio(c.compressed, c.source), c.ratio)
+        << c.compressed << " / " << c.source;
+}
+
+// A write failure inside a stage fails add and removes its intermediate files.
+TEST_F(AddTest, FailedStageLeavesNoTemporaryFile) {
+  g_job.compression_type = 1;
+  g_job.encryption_type = 1;
+  WriteBytes(dir / "src.bin", RandomBytes(50000, 3));
+  // Writes 1 to 4 are the provisional header; 5 is the cipher's first.
+  SetWriteFault(5, EIO);
+  EXPECT_EQ(AddOne(dir / "src.bin"), 0);
+  EXPECT_NE(GetLastErrorCode(), 0u);
+  EXPECT_TRUE(temps.List().empty());
+
+  g_job.abort = 1;
+  EXPECT_EQ(AddOne(dir / "src.bin"), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2581u);
+  EXPECT_TRUE(temps.List().empty());
+}
+
+TEST_F(AddTest, CopyFailuresReportTheirMessage) {
+  File container;
+  ASSERT_EQ(CreateFileWrite(out, &container), 1);
+  EXPECT_EQ(CopyTmpFile2ArcFile(container, dir / "missing"), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2014u);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "CopyTmpFile2ArcFile()");
+  EXPECT_EQ(host.messages[0].text, "CopyTmpFile2ArcFile() : CreateFile(read) failed for " +
+                                       (dir / "missing") + " with errno 2");
+
+  WriteBytes(dir / "src.bin", RandomBytes(40000, 4));
+  SetWriteFault(2, ENOSPC);
+  EXPECT_EQ(CopyTmpFile2ArcFile(container, dir / "src.bin"), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2001u);
+  EXPECT_EQ(host.messages.back().text,
+            "CopyTmpFile2ArcFile() : WriteFile() failed for 7232 bytes with errno 28");
+}
+
+// A file too long for the 32-bit size fields is refused before its header is written.
+TEST_F(AddTest, RefusesFileOf4GiB) {
+  std::string big = dir / "big.bin";
+  WriteBytes(big, {});
+  ASSERT_EQ(truncate(big.c_str(), int64_t{1} << 32), 0);
+  EXPECT_EQ(AddOne(big), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2603u);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].text,
+            "add() : " + big + " is 4 GB or larger and cannot be stored in a container");
+  EXPECT_TRUE(ReadBytes(out).empty());
+  EXPECT_TRUE(temps.List().empty());
+}
+}  // namespace
