@@ -12,6 +12,13 @@ struct StringEntry {
 
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
+    {1782, "Decryption Filelist (*.DEC)|*.dec|All Files (*.*)|*.*|"},
+    {1784, "Save the names of the encrypted files in ..."},
+    {1825, "*** Program started at %s ***"},
+    {1826, "*** Program stopped at %s ***"},
+    {1888, "Log Files (*.LOG)|*.log|All Files (*.*)|*.*|"},
+    {1889, "Please give me a filename for logging informations"},
+    {1892, "Do you want to update your registry key '%s' with '%s'"},
     {2000, "%s : CreateFile(write) failed for %s with errno %ld"},
     {2001, "%s : WriteFile() failed for %lu bytes with errno %ld"},
     {2002, "%s : DeleteFile() failed for %s with errno %ld"},
@@ -31,6 +38,11 @@ constexpr StringEntry kStrings[] = {
     {2020, "%s : fread() failed for %u bytes"},
     {2021, "%s : SetFileTime() failed with errno %ld"},
     {2023, "%s : SetFileAttributes() failed for %s with errno %ld"},
+    {2034, "%s : RegCreateKeyEx() failed for key %s with errno %ld"},
+    {2035, "%s : RegSetValueEx() failed for value %s with errno %ld"},
+    {2036, "%s : RegOpenKeyEx() failed for key %s with errno %ld"},
+    {2037,
+     "%s : RegQueryKeyEx() failed for key %s with errno %ld ! Loading default application value !"},
     {2040, "%s : CreateDirectory() failed for non-existent folder '%s'"},
     {2550, "%s : calc_headersum() failed for headersum %u"},
     {2551, "%s : Unknown encryption type for file %s, trying to skip"},
