@@ -1,0 +1,65 @@
+// POSIX implementation of the wiping file operations: open without create, mmap, msync, rmdir.
+#include "wipe_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+std::atomic<unsigned> g_flush_countdown{0};
+
+bool TakeFlushFault() {
+  unsigned n = g_flush_countdown.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (g_flush_countdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return n == 1;
+  }
+  return false;
+}
+}  // namespace
+
+int OpenFileOverwrite(const std::string& path, File* file) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 0;
+  *file = File(fd);
+  return 1;
+}
+
+void FileMapping::Unmap() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+int MapFileShared(File& file, uint64_t length, FileMapping* mapping) {
+  mapping->Unmap();
+  uint64_t size = 0;
+  if (length == 0 || !GetFileSize(file, &size)) {
+    if (length == 0) errno = EINVAL;
+    return 0;
+  }
+  if (size < length && !TruncateFile(file, length)) return 0;
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd(), 0);
+  if (p == MAP_FAILED) return 0;
+  mapping->data_ = static_cast<uint8_t*>(p);
+  mapping->size_ = length;
+  return 1;
+}
+
+int FlushMapping(FileMapping& mapping) {
+  if (TakeFlushFault()) {
+    errno = EIO;
+    return 0;
+  }
+  return ::msync(mapping.data(), mapping.size(), MS_SYNC) == 0 ? 1 : 0;
+}
+
+int RemoveFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0 ? 1 : 0;
+}
+
+void SetFlushFault(unsigned nth_flush) {
+  g_flush_countdown.store(nth_flush, std::memory_order_relaxed);
+}

@@ -1,0 +1,46 @@
+// File operations of wiping: opening an existing file for overwriting in place, a shared mapping
+// of the whole file flushed to disk on demand, and removing an empty folder.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "file.h"
+
+// Opens an existing file for reading and writing (never creates it). Returns 1, or 0 with errno
+// set.
+int OpenFileOverwrite(const std::string& path, File* file);
+
+// A shared read-write mapping of a file; unmapped when it goes out of scope.
+class FileMapping {
+ public:
+  FileMapping() = default;
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping() { Unmap(); }
+
+  uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  void Unmap();
+
+ private:
+  friend int MapFileShared(File& file, uint64_t length, FileMapping* mapping);
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Maps the first length bytes of the file (length > 0), first extending the file with zero
+// bytes to length when it is shorter, so that what is written reaches the file's slack too.
+// Returns 1, or 0 with errno set.
+int MapFileShared(File& file, uint64_t length, FileMapping* mapping);
+
+// Writes the mapping's changed pages to the disk and waits for them. Returns 1, or 0 with errno
+// set.
+int FlushMapping(FileMapping& mapping);
+
+// Removes the folder path when it is empty. Returns 1, or 0 with errno set.
+int RemoveFolder(const std::string& path);
+
+// Test switch: the Nth mapping flush from now (1 = the next one) fails with EIO; 0 turns the
+// switch off.
+void SetFlushFault(unsigned nth_flush);
