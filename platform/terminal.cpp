@@ -1,0 +1,96 @@
+// Terminal I/O over the standard descriptors; echo is switched off through termios and switched
+// back on by every exit path, including an interrupt while a key is typed.
+#include "terminal.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+// The settings to restore from the signal handler; valid while g_echo_off is set.
+struct termios g_saved;
+volatile sig_atomic_t g_echo_off = 0;
+
+extern "C" void RestoreAndRaise(int sig) {
+  if (g_echo_off) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Echo off for its lifetime when active; the line end itself is still echoed (ECHONL).
+class NoEcho {
+ public:
+  explicit NoEcho(bool active) {
+    if (!active) return;
+    struct termios quiet;
+    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
+    quiet = g_saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    struct sigaction action = {};
+    action.sa_handler = RestoreAndRaise;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &old_[i]);
+    active_ = true;
+    g_echo_off = 1;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) g_echo_off = 0;
+  }
+  ~NoEcho() {
+    if (!active_) return;
+    if (g_echo_off) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    g_echo_off = 0;
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+
+ private:
+  static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGQUIT};
+  struct sigaction old_[3] = {};
+  bool active_ = false;
+};
+}  // namespace
+
+bool StdinIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+namespace {
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+}  // namespace
+
+void WriteStderr(const std::string& text) {
+  WriteAll(STDERR_FILENO, text);
+}
+
+void WriteStdout(const std::string& text) {
+  WriteAll(STDOUT_FILENO, text);
+}
+
+int ReadLine(std::string* line, bool echo) {
+  line->clear();
+  NoEcho guard(!echo && StdinIsTerminal());
+  // One byte at a time, so that nothing after the line is taken from a pipe.
+  bool any = false;
+  for (;;) {
+    char c;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line->push_back(c);
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return any ? 1 : 0;
+}

@@ -1,0 +1,15 @@
+// Terminal I/O for the programs that run without a window: text to stderr, lines from stdin,
+// typed without echo when stdin is a terminal.
+#pragma once
+#include <string>
+
+// True when stdin is a terminal, so that a person can answer prompts.
+bool StdinIsTerminal();
+
+// Write all of text to stderr or stdout.
+void WriteStderr(const std::string& text);
+void WriteStdout(const std::string& text);
+
+// Reads one line from stdin without its line end. With echo off and stdin a terminal, the typed
+// characters are not shown. Returns 1, or 0 at end of input with nothing read.
+int ReadLine(std::string* line, bool echo = true);
