@@ -114,7 +114,7 @@ int add(File& container, MemberHeader* rec, const std::string& key_hex, const st
   ShowProgressField(2186, FormatMsg(" Input file: %s ", {ShortenPath(source)}));
 
   uint64_t source_size = 0;
-  if (!GetFileSizeByName(source, &source_size)) return ReportFailure(kOp, 2014, {source, errno});
+  if (!GetFileSizeByName(source, &source_size)) return ReportFailure(kOp, 2010, {errno});
   if (source_size >= kSizeLimit) return ReportFailure(kOp, 2603, {source});
 
   const uint32_t header_length = HeaderLength(*rec);
@@ -141,7 +141,7 @@ int add(File& container, MemberHeader* rec, const std::string& key_hex, const st
     original_size = g_job.size_counter.load(std::memory_order_relaxed);
     uint64_t compressed_size = 0;
     if (!GetFileSizeByName(compressed.path, &compressed_size))
-      return ReportFailure(kOp, 2014, {compressed.path, errno});
+      return ReportFailure(kOp, 2010, {errno});
     uint32_t ratio =
         CompressionRatio(static_cast<uint32_t>(std::min(compressed_size, kSizeLimit - 1)),
                          static_cast<uint32_t>(original_size));
@@ -167,7 +167,7 @@ int add(File& container, MemberHeader* rec, const std::string& key_hex, const st
                             : compression_ran ? compressed.path
                                               : source;
   uint64_t data_size = 0;
-  if (!GetFileSizeByName(data, &data_size)) return ReportFailure(kOp, 2014, {data, errno});
+  if (!GetFileSizeByName(data, &data_size)) return ReportFailure(kOp, 2010, {errno});
   // Compression or cipher padding can push a file just below the limit over it.
   if (data_size >= kSizeLimit) return ReportFailure(kOp, 2603, {source});
   if (!CopyTmpFile2ArcFile(container, data)) return 0;

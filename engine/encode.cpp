@@ -189,7 +189,7 @@ int encode(const std::string& output, const std::vector<std::string>& inputs) {
     MemberHeader rec;
     if (!GetHeader(&rec, input)) return 0;
     uint64_t size = 0;
-    if (!GetFileSizeByName(input, &size)) return ReportFailure(kOp, 2014, {input, errno});
+    if (!GetFileSizeByName(input, &size)) return ReportFailure(kOp, 2010, {errno});
 
     bool adding = true;
     if (have_members) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -17,8 +18,10 @@ struct RecordedMessage {
 // One scripted answer to a conflict question: the result, the choice to remember in *mode
 // (-1 leaves it as it was) and, for a "new name" answer, the new output path.
 struct ScriptedAnswer {
-  int result = 0;
-  int remember = -1;
+  ScriptedAnswer(int result = 0, int remember = -1, std::string path = std::string())
+      : result(result), remember(remember), path(std::move(path)) {}
+  int result;
+  int remember;
   std::string path;
 };
 
