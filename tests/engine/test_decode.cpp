@@ -65,27 +65,9 @@ Member Plain(const std::string& name, const std::vector<uint8_t>& bytes) {
   return m;
 }
 
-// Host whose overwrite question answers from a script and remembers a choice like the dialog.
-class ScriptedHost : public RecordingHost {
- public:
-  struct Question {
-    std::string path, existing, incoming;
-  };
-  int AskOverwrite(const std::string& path, const std::string& existing,
-                   const std::string& incoming, uint32_t* mode) override {
-    questions.push_back({path, existing, incoming});
-    if (remember) *mode = remember;
-    return answer;
-  }
-  std::vector<Question> questions;
-  int answer = 0;
-  uint32_t remember = 0;
-};
-
 class Decode : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_job.host = &host_;
     g_job.output_folder = out_.path();
     g_job.temp_folder = temp_.path();
     g_job.current_key = kKey;
@@ -176,7 +158,7 @@ class Decode : public ::testing::Test {
   }
 
   ScopedRecordingHost scoped_;
-  ScriptedHost host_;
+  RecordingHost& host_ = scoped_.host;
   ScratchDir work_, out_, temp_;
 };
 
@@ -314,7 +296,7 @@ TEST_P(DecodeOverwrite, DecidesByModeAndTimes) {
   t.access = t.creation = t.write = kWrite + c.existing_minus_stored * 10000000;
   ASSERT_EQ(SetFileTimes(out_ / "f.txt", t), 1);
   g_job.overwrite_mode = c.mode;
-  host_.answer = c.answer;
+  host_.overwrite_answers.push_back({c.answer, -1, ""});
 
   EXPECT_EQ(Run({m}), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
@@ -346,15 +328,15 @@ TEST_F(Decode, OverwriteQuestionShowsBothFilesAndItsChoiceDecidesLaterConflicts)
   t.access = t.creation = t.write = FileTimeFromUnix(1200000000);
   ASSERT_EQ(SetFileTimes(out_ / "a.txt", t), 1);
   g_job.overwrite_mode = 0;
-  host_.answer = 1;
-  host_.remember = 2;  // "Always"
+  host_.overwrite_answers.push_back({1, 2, ""});  // "&Yes" with "Always" chosen
 
   EXPECT_EQ(Run({a, b}), 1);
   ASSERT_EQ(host_.questions.size(), 1u);
-  EXPECT_EQ(host_.questions[0].path, out_ / "a.txt");
-  EXPECT_EQ(host_.questions[0].existing,
+  EXPECT_EQ(host_.questions[0].question, "overwrite");
+  EXPECT_EQ(host_.questions[0].subject, out_ / "a.txt");
+  EXPECT_EQ(host_.questions[0].first_info,
             "Date: " + FormatDateText(t.write) + ", Size: " + FormatThousands(3) + " bytes");
-  EXPECT_EQ(host_.questions[0].incoming,
+  EXPECT_EQ(host_.questions[0].second_info,
             "Date: " + FormatDateText(kWrite) + ", Size: " + FormatThousands(1234) + " bytes");
   EXPECT_EQ(g_job.overwrite_mode, 2u);
   EXPECT_EQ(ReadBytes(out_ / "a.txt"), a.plain);
