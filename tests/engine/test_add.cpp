@@ -176,11 +176,19 @@ TEST_F(AddTest, CipherChoiceSelectsCipherAndLine) {
 }
 
 TEST_F(AddTest, CompressionLineShowsRatio) {
-  g_job.compression_type = 1;
+  LogRecord log;
+  log.path = dir / "run.log";
+  ASSERT_EQ(CreateFileWrite(log.path, &log.file), 1);
+  g_job.log = &log;
   g_job.logging_level = 2;
+  g_job.compression_type = 1;
   WriteBytes(dir / "empty.txt", {});
   ASSERT_EQ(AddOne(dir / "empty.txt"), 1);
   EXPECT_EQ(host.lines, std::vector<std::string>{"Compressing empty.txt using ZIP, Ratio: 0.0%"});
+  // Only the finished line is logged.
+  std::vector<uint8_t> logged = ReadBytes(log.path);
+  EXPECT_EQ(std::string(logged.begin(), logged.end()),
+            "Compressing empty.txt using ZIP, Ratio: 0.0%\r\n");
 
   host.lines.clear();
   WriteBytes(dir / "zeros.bin", std::vector<uint8_t>(100000, 0));

@@ -124,8 +124,11 @@ TEST_F(EncodeTest, KnownContainerBytes) {
   ASSERT_EQ(GetFileTimes(src, &times), 1);  // the birth time, where the file system keeps one
   g_job.encryption_type = 1;
   g_job.current_key = "133457799BBCDFF1";
+  g_job.files_left = 1;
   ASSERT_EQ(encode(dest, {src}), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
+  EXPECT_EQ(host.fields[2188], "0 file(s) left ");
+  EXPECT_EQ(g_job.bytes_done.load(), 5u);
 
   const uint32_t name_length = static_cast<uint32_t>(src.size()) + 1;
   Bytes body(64 + name_length);
@@ -351,8 +354,8 @@ TEST_F(EncodeTest, DamagedOldContainerKeepsMembersBeforeTheDamage) {
   EXPECT_TRUE(temps.List().empty());
 }
 
-// Every write of a run failing in turn (in add, the copy phase, the terminator and the final
-// copy) leaves the old destination whole and no temporary file anywhere.
+// Every write of a run failing in turn (the stub, in add, the copy phase, the terminator and the
+// final copy) leaves the old destination whole and no temporary file anywhere.
 TEST_F(EncodeTest, WriteFailuresLeaveDestinationUnchanged) {
   std::string a = Input("a.txt", RandomBytes(70000, 1));
   std::string b = Input("b.txt", RandomBytes(100, 2));
@@ -364,19 +367,23 @@ TEST_F(EncodeTest, WriteFailuresLeaveDestinationUnchanged) {
   g_job.encryption_type = 1;
   g_job.current_key = "133457799BBCDFF1";
 
-  for (int error : {EIO, ENOSPC}) {
-    unsigned n = 1;
-    for (; n < 200; ++n) {
-      SCOPED_TRACE(testing::Message() << "write " << n << " errno " << error);
-      SetWriteFault(n, error);
-      if (encode(dest, {c}) == 1) break;
-      EXPECT_NE(GetLastErrorCode(), 0u);
-      ExpectUntouched(before, listing);
+  for (uint32_t sfx : {0u, 1u}) {
+    for (int error : {EIO, ENOSPC}) {
+      g_job.sfx = sfx;
+      unsigned n = 1;
+      for (; n < 300; ++n) {
+        SCOPED_TRACE(testing::Message() << "sfx " << sfx << " write " << n << " errno " << error);
+        SetWriteFault(n, error);
+        if (encode(dest, {c}) == 1) break;
+        EXPECT_NE(GetLastErrorCode(), 0u);
+        ExpectUntouched(before, listing);
+      }
+      SetWriteFault(0, 0);
+      EXPECT_GT(n, 10u);  // the faults did reach the run's writes
+      EXPECT_EQ(Names(Members(ReadBytes(dest), sfx ? kSfxOffset : 0)),
+                (std::vector<std::string>{c, a, b}));
+      WriteBytes(dest, before);
     }
-    SetWriteFault(0, 0);
-    EXPECT_GT(n, 10u);  // the faults did reach the run's writes
-    EXPECT_EQ(Names(Members(ReadBytes(dest))), (std::vector<std::string>{c, a, b}));
-    WriteBytes(dest, before);
   }
 }
 
