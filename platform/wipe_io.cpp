@@ -35,12 +35,17 @@ void FileMapping::Unmap() {
 
 int MapFileShared(File& file, uint64_t length, FileMapping* mapping) {
   mapping->Unmap();
-  uint64_t size = 0;
-  if (length == 0 || !GetFileSize(file, &size)) {
-    if (length == 0) errno = EINVAL;
+  if (length == 0) {
+    errno = EINVAL;
     return 0;
   }
-  if (size < length && !TruncateFile(file, length)) return 0;
+  // Every block of the range is allocated before it is mapped: a store into a hole that the
+  // disk has no room for would kill the process (SIGBUS) instead of failing.
+  // posix_fallocate also extends a shorter file with zero bytes.
+  if (int rc = ::posix_fallocate(file.fd(), 0, static_cast<off_t>(length))) {
+    errno = rc;
+    return 0;
+  }
   void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd(), 0);
   if (p == MAP_FAILED) return 0;
   mapping->data_ = static_cast<uint8_t*>(p);

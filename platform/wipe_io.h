@@ -29,9 +29,9 @@ class FileMapping {
   size_t size_ = 0;
 };
 
-// Maps the first length bytes of the file (length > 0), first extending the file with zero
-// bytes to length when it is shorter, so that what is written reaches the file's slack too.
-// Returns 1, or 0 with errno set.
+// Maps the first length bytes of the file (length > 0), first allocating disk space for all of
+// them and extending the file with zero bytes to length when it is shorter, so that what is
+// written reaches the file's slack too. Returns 1, or 0 with errno set (ENOSPC for a full disk).
 int MapFileShared(File& file, uint64_t length, FileMapping* mapping);
 
 // Writes the mapping's changed pages to the disk and waits for them. Returns 1, or 0 with errno

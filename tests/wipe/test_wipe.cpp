@@ -357,4 +357,11 @@ TEST(DriveType, TheDeepestMountThatHoldsThePathDecides) {
   for (const auto& c : kCases)
     EXPECT_EQ(DriveTypeFromMountInfo(kMountInfo, c.path), c.type) << c.path;
 }
+
+TEST(DriveType, AnExistingPathIsFoundInThisSystemsMountTable) {
+  ScratchDir dir;
+  WriteBytes(dir / "f.txt", {1});
+  EXPECT_NE(GetDriveTypeOfPath(dir / "f.txt"), kDriveNoRoot);
+  EXPECT_EQ(GetDriveTypeOfPath(dir / "missing.txt"), kDriveNoRoot);
+}
 }  // namespace
