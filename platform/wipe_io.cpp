@@ -20,11 +20,19 @@ bool TakeFlushFault() {
 }
 }  // namespace
 
-int OpenFileOverwrite(const std::string& path, File* file) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+static int OpenNoFollow(const std::string& path, File* file, int flags) {
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   *file = File(fd);
   return 1;
+}
+
+int OpenFileExamine(const std::string& path, File* file) {
+  return OpenNoFollow(path, file, O_RDONLY);
+}
+
+int OpenFileOverwrite(const std::string& path, File* file) {
+  return OpenNoFollow(path, file, O_RDWR);
 }
 
 void FileMapping::Unmap() {

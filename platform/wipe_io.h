@@ -7,8 +7,11 @@
 
 #include "file.h"
 
-// Opens an existing file for reading and writing (never creates it). Returns 1, or 0 with errno
-// set.
+// Neither open follows a symbolic link (ELOOP): wiping a link must not destroy the file it
+// points to. Both return 1, or 0 with errno set.
+// Opens an existing file for reading.
+int OpenFileExamine(const std::string& path, File* file);
+// Opens an existing file for reading and writing (never creates it).
 int OpenFileOverwrite(const std::string& path, File* file);
 
 // A shared read-write mapping of a file; unmapped when it goes out of scope.

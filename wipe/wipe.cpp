@@ -166,7 +166,7 @@ int WipeFile(const std::string& path, const WipeSettings& group, int run_type) {
   uint64_t size = 0;
   {
     File in;
-    if (!OpenFileRead(path, &in)) {
+    if (!OpenFileExamine(path, &in)) {
       ReportFailure(kOp, 2014, {path, errno});
       return FailureExit(size, run_type);
     }

@@ -274,6 +274,16 @@ TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
             "WipeFile() : CreateFile(read) failed for " + missing + " with errno 2");
   EXPECT_EQ(host.messages[0].icon, kIconError);
 
+  // A symbolic link is not followed: neither it nor the file it names changes.
+  std::string target = dir / "target.txt", link = dir / "link.txt";
+  WriteBytes(target, {1, 2, 3});
+  std::filesystem::create_symlink(target, link);
+  EXPECT_EQ(WipeFile(link, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+  EXPECT_EQ(GetLastErrorCode(), 2014u);
+  EXPECT_EQ(host.messages.back().text,
+            "WipeFile() : CreateFile(read) failed for " + link + " with errno 40");
+  EXPECT_EQ(ReadBytes(link), (std::vector<uint8_t>{1, 2, 3}));
+
   // A failed write in the buffered method: the file keeps its name and size.
   std::string path = dir / "f.bin";
   WriteBytes(path, RandomBytes(100, 5));
@@ -282,8 +292,8 @@ TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
   SetWriteFault(2, EIO);
   EXPECT_EQ(WipeFile(path, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
-  ASSERT_EQ(host.messages.size(), 2u);
-  EXPECT_EQ(host.messages[1].text, "WipeFile() : WriteFile() failed for 100 bytes with errno 5");
+  EXPECT_EQ(host.messages.back().text,
+            "WipeFile() : WriteFile() failed for 100 bytes with errno 5");
   EXPECT_EQ(ReadBytes(path).size(), 100u);
   EXPECT_EQ(g_job.bytes_done.load(), 100u);
 }
