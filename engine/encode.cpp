@@ -148,7 +148,8 @@ int encode(const std::string& output, const std::vector<std::string>& inputs) {
   int old_kind = 0;
   bool have_members = false;
   std::vector<MemberEntry> members;
-  if (OpenFileRead(destination, &old)) {
+  // A destination that exists but cannot be read is no container, and is not replaced unasked.
+  if (OpenFileRead(destination, &old) || FileExists(destination)) {
     bool read_members = false;
     uint32_t mode = g_job.output_question_mode;
     old_kind = GetContainerType(destination);
