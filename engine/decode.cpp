@@ -315,7 +315,8 @@ int extract(File& container, const MemberHeader& rec, const std::string& key_hex
 
   if (rec.encryption != 0) {
     if (!GetFileNameTemp(&decrypted, g_job.temp_folder)) return 0;
-    // With no driver for the codes the result stays empty and its CRC 0, so the check fails.
+    // With no driver for the codes the result stays empty with CRC 0, which fails the check
+    // unless the member was empty.
     g_job.running_crc.store(0, std::memory_order_relaxed);
     if (const char* line = DecryptLine(rec)) {
       std::string text = FormatMsg(line, {FileNamePart(path)});
@@ -385,9 +386,8 @@ int decode(const ContainerEntry& entry) {
     } else if (!BuildOutputPath(g_job.output_folder, rec.name, chosen->drop, &path)) {
       RefuseName(rec.name);
     } else {
-      File existing;
-      if (OpenFileRead(path, &existing)) {
-        existing.Close();
+      // Any existing file counts, also one this user cannot read: it is never replaced unasked.
+      if (FileExists(path)) {
         if (!DecideOverwrite(path, rec, &extracting)) return 0;
       } else {
         extracting = true;
