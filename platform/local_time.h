@@ -1,0 +1,6 @@
+// The local time of day, for the time stamps of the log.
+#pragma once
+#include <ctime>
+
+// The current local time, broken down in the process's time zone.
+struct tm LocalTimeNow();
