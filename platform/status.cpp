@@ -24,10 +24,10 @@ std::string FormatArgs(const std::string& format, const MsgArg* next, const MsgA
       continue;
     }
     // Conversion: flags, width, length modifiers, type.
-    std::string spec = "%";
+    std::string conversion = "%";
     while (i < format.size() && std::string("-+ #0").find(format[i]) != std::string::npos)
-      spec += format[i++];
-    while (i < format.size() && format[i] >= '0' && format[i] <= '9') spec += format[i++];
+      conversion += format[i++];
+    while (i < format.size() && format[i] >= '0' && format[i] <= '9') conversion += format[i++];
     while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
     if (i >= format.size()) break;
     char type = format[i++];
@@ -36,16 +36,16 @@ std::string FormatArgs(const std::string& format, const MsgArg* next, const MsgA
     switch (type) {
       case 's': {
         std::string text = arg ? (arg->is_text ? arg->text : std::to_string(arg->number)) : "";
-        spec += 's';
+        conversion += 's';
         std::vector<char> wide(text.size() + 64);
-        std::snprintf(wide.data(), wide.size(), spec.c_str(), text.c_str());
+        std::snprintf(wide.data(), wide.size(), conversion.c_str(), text.c_str());
         out += wide.data();
         break;
       }
       case 'd':
       case 'i':
-        spec += "lld";
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), arg ? arg->number : 0LL);
+        conversion += "lld";
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), arg ? arg->number : 0LL);
         out += buffer;
         break;
       case 'u':
@@ -55,13 +55,13 @@ std::string FormatArgs(const std::string& format, const MsgArg* next, const MsgA
         long long v = arg ? arg->number : 0;
         unsigned long long u = v < 0 ? static_cast<unsigned long long>(v) & 0xFFFFFFFFULL
                                      : static_cast<unsigned long long>(v);
-        spec += type == 'u' ? "llu" : (type == 'x' ? "llx" : "llX");
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), u);
+        conversion += type == 'u' ? "llu" : (type == 'x' ? "llx" : "llX");
+        std::snprintf(buffer, sizeof buffer, conversion.c_str(), u);
         out += buffer;
         break;
       }
       default:
-        out += spec;
+        out += conversion;
         out += type;
     }
   }
