@@ -1,0 +1,108 @@
+// The file list: the chain of files a run works on, the folder walk that fills it, the list files
+// it is saved to and loaded from, and the output list an encryption run is built from.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+struct FilterSet;
+
+// One file of the list, filled from the file when it is inserted.
+struct FileNode {
+  std::string path;        // full path as added
+  uint32_t size = 0;       // low 32 bits of the size
+  std::string size_text;   // "%10d" of size
+  int64_t time_value = 0;  // last-write time (UTC), seconds since 1970-01-01
+  std::string date_text;   // last-write date and time, "%10s  %8s"
+  std::string type_text;   // the file's type name ("Folder" for a folder)
+};
+
+// Orders paths the way the sorted chain keeps them: descending under the locale's collation.
+struct PathCollateDescending {
+  bool operator()(const std::string& a, const std::string& b) const;
+};
+
+// The chain after the head node: nodes.front() is the first node. Node addresses stay valid until
+// the node is removed. The totals are kept by the add routine (AddToTotals).
+struct FileList {
+  std::list<FileNode> nodes;
+  uint32_t count = 0;
+  uint64_t byte_total = 0;
+
+  // Lookup aids for long lists; they never change the chain's order or the duplicate rule.
+  bool all_sorted = true;  // every insert so far was sorted: the chain is in collation order
+  std::map<std::string, std::list<FileNode>::iterator, PathCollateDescending> sorted_index;
+  std::multimap<std::string, std::list<FileNode>::iterator> path_index;
+};
+
+// Fills node from the file at path (size, size text, time value, date text, type text).
+// Returns 1, or 0 when the file cannot be found (no message).
+int MakeFileNode(const std::string& path, FileNode* node);
+
+// Inserts path. Sorted: keeps the chain in descending collation order and returns the existing
+// node for a path already there. Unsorted: the new node goes in front, duplicates allowed.
+// Returns the node, or nullptr when the file cannot be found.
+FileNode* InsertFile(FileList& list, const std::string& path, bool sorted);
+// The node of path, or nullptr. Sorted: the search stops at the first node below the key.
+FileNode* FindFile(FileList& list, const std::string& path, bool sorted);
+// Unlinks and frees the first node of path. Returns 1, or 0 when there is none.
+int RemoveFile(FileList& list, const std::string& path, bool sorted);
+// Frees every node and resets the totals.
+void FreeFileList(FileList& list);
+uint32_t CountFiles(const FileList& list);
+
+// The add routine of a list view: called once for every node that is added to what the user
+// sees. The default (an empty function) only counts the node into the list's totals.
+using AddRoutine = std::function<void(FileList& list, FileNode& node)>;
+// Counts node into list.count and list.byte_total, as every add routine does.
+void AddToTotals(FileList& list, const FileNode& node);
+
+// One folder walk: where the files go and how the folder is searched.
+struct WalkContext {
+  FileList* list = nullptr;
+  AddRoutine add;        // called for each new node after AddToTotals
+  bool recurse = false;  // walk subfolders; when off, subfolders become entries themselves
+  bool sorted = false;   // the operation's "Sort ListView"
+  bool apply_filter = false;
+  const FilterSet* filter = nullptr;  // the working set, used when apply_filter is on
+};
+
+// Adds the entries of folder (recursing as the context says) to the list. Progress shows in the
+// host's fields 2188 and 2189; host messages are pumped. Returns 1 when done, 0 when the abort
+// flag stopped it (the last error code is left as it was).
+int AddFolderWalk(WalkContext& ctx, const std::string& folder);
+
+// The adding step for one item chosen by the user (a file, or a folder walked when recurse is
+// on). Returns 1, or 0 when the abort flag stopped it.
+int AddItem(WalkContext& ctx, const std::string& path);
+
+// Writes one path per line, each ended by LF. Failures report 2000 or 2001. Returns 1 or 0.
+int SaveListToFile(const std::string& path, const FileList& list);
+
+// Reads a list file into list (LF, CR or CR LF line ends, trailing blanks dropped) and passes
+// every node of the list to add. Returns 1 when at least one file was listed; 0 when the file
+// cannot be opened (no message), when none of its files exists (message 1711) or on a confirmed
+// abort. confirm_cancel is the operation's "Confirm Cancel".
+int GetListFromFile(const std::string& path, FileList& list, bool sorted,
+                    const AddRoutine& add = AddRoutine(), bool confirm_cancel = false);
+
+// The files of list in chain order with every folder entry replaced by the files below it (a
+// folder walked recursively, without filters). Returns 1, or 0 when the abort flag stopped it
+// (last error 2581).
+int FlattenFileList(const FileList& list, std::vector<std::string>* files);
+
+// One output of an encryption run and the inputs that go into it.
+struct OutputEntry {
+  std::string name;
+  std::vector<std::string> inputs;
+};
+
+// Builds the outputs for the files of list in chain order. Mode 0: one entry per input named
+// "%s.%s" (input path, extension). Mode 1: one entry named single_output_name with all inputs
+// (no entry for an empty list). Inputs are the files of FlattenFileList.
+// Returns 1, or 0 when the abort flag stopped it (last error 2581).
+int BuildOutputList(const FileList& list, uint32_t output_mode, const std::string& extension,
+                    const std::string& single_output_name, std::vector<OutputEntry>* outputs);
