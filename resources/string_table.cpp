@@ -12,6 +12,7 @@ struct StringEntry {
 
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
+    {1720, "Please enter an output filename !"},
     {1782, "Decryption Filelist (*.DEC)|*.dec|All Files (*.*)|*.*|"},
     {1784, "Save the names of the encrypted files in ..."},
     {1825, "*** Program started at %s ***"},
@@ -19,6 +20,8 @@ constexpr StringEntry kStrings[] = {
     {1888, "Log Files (*.LOG)|*.log|All Files (*.*)|*.*|"},
     {1889, "Please give me a filename for logging informations"},
     {1892, "Do you want to update your registry key '%s' with '%s'"},
+    {1932, "Registry information exported"},
+    {1934, "Please enter an input filename !"},
     {2000, "%s : CreateFile(write) failed for %s with errno %ld"},
     {2001, "%s : WriteFile() failed for %lu bytes with errno %ld"},
     {2002, "%s : DeleteFile() failed for %s with errno %ld"},
@@ -51,11 +54,13 @@ constexpr StringEntry kStrings[] = {
     {2555, "%s : gzread() failed for %u bytes"},
     {2556, "%s : gzclose() failed"},
     {2557, "%s : gzwrite() failed for %u bytes"},
+    {2558, "%s : Size of random data file %s hast to be greater than 7 bytes!"},
     {2559, "%s : CRC error (%x != %x) -> corruption of %s or wrong key !"},
     {2600, "%s : Damaged member header (header length %lu, name length %lu)"},
     {2601, "%s : Damaged encrypted stream in %s"},
     {2602, "%s : The stored name %s leads outside the output folder, skipped"},
     {2603, "%s : %s is 4 GB or larger and cannot be stored in a container"},
+    {2640, "%s : %s is not a registration file that can be imported (line %lu)"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
