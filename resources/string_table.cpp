@@ -12,7 +12,17 @@ struct StringEntry {
 
 // Sorted by number.
 constexpr StringEntry kStrings[] = {
+    {1704, "Do you want to abort the read operation ?"},
+    {1705, "Do you want to abort the add operation ?"},
+    {1706, "%lu file(s) "},
+    {1707, "%s bytes "},
+    {1709, "%s (%lu files) "},
+    {1710, "Reading, %lu file(s) read "},
+    {1711, "None of the files listed in '%s' does exist"},
+    {1712, "Aborted, %lu file(s) "},
+    {1713, "Completed, %lu file(s) "},
     {1720, "Please enter an output filename !"},
+    {1748, "Do you want to abort the current thread ?"},
     {1782, "Decryption Filelist (*.DEC)|*.dec|All Files (*.*)|*.*|"},
     {1784, "Save the names of the encrypted files in ..."},
     {1825, "*** Program started at %s ***"},
@@ -41,6 +51,7 @@ constexpr StringEntry kStrings[] = {
     {2020, "%s : fread() failed for %u bytes"},
     {2021, "%s : SetFileTime() failed with errno %ld"},
     {2023, "%s : SetFileAttributes() failed for %s with errno %ld"},
+    {2026, "%s : FindFirstFile() failed for %s with errno %ld"},
     {2034, "%s : RegCreateKeyEx() failed for key %s with errno %ld"},
     {2035, "%s : RegSetValueEx() failed for value %s with errno %ld"},
     {2036, "%s : RegOpenKeyEx() failed for key %s with errno %ld"},
