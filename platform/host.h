@@ -27,6 +27,12 @@ class Host {
                               const std::string& /*default_ext*/, std::string* /*path*/) {
     return 0;
   }
+  // A password question without echo: caption, one prompt line. Returns 1 with the typed text in
+  // *password, or 0 when the user cancels (a host that cannot ask cancels).
+  virtual int AskPassword(const std::string& /*caption*/, const std::string& /*prompt*/,
+                          std::string* /*password*/) {
+    return 0;
+  }
 
   // Conflict questions, asked from the worker thread, which waits for the answer. Each shows a
   // choice that starts at *mode and, on the answers that remember it, writes the chosen value
