@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "default_keys.h"
 #include "filetime.h"
 #include "tempname.h"
 
@@ -18,13 +19,21 @@ constexpr uint32_t kPathSize = PATH_MAX;  // a path, where Windows had 260 chara
 constexpr uint32_t kTextSize = 260;
 constexpr uint32_t kTimeSize = 16;
 
+// A key-set value is read into a buffer of its digits and the terminating zero.
+constexpr uint32_t DigitsSize(const char* digits) {
+  return static_cast<uint32_t>(std::char_traits<char>::length(digits)) + 1;
+}
+
 #define FIELD(member) [](Settings& s) -> SettingField { return &s.member; }
 #define DWORD_ROW(section, name, value, member) \
   { section, name, REG_DWORD, 4, kDefaultFixed, value, nullptr, false, FIELD(member) }
 #define PATH_ROW(section, name, kind, file, member) \
   { section, name, REG_SZ, kPathSize, kind, 0, file, false, FIELD(member) }
-#define KEY_ROW(name, digits, member) \
-  { "Passwords", name, REG_SZ, sizeof(digits), kDefaultFixed, 0, digits, true, FIELD(member) }
+#define KEY_ROW(name, slot)                                                        \
+  {                                                                                \
+    "Passwords", name, REG_SZ, DigitsSize(kDefaultKeyHex[slot]), kDefaultFixed, 0, \
+        kDefaultKeyHex[slot], true, FIELD(passwords.keys[slot])                    \
+  }
 
 constexpr const char* kGen = "General";
 constexpr const char* kEnc = "Encryption";
@@ -125,24 +134,16 @@ const SettingRow kSettingRows[] = {
     DWORD_ROW(kPwd, "Min special Chars", 0, passwords.min_special_chars),
     {kPwd, "Login Key", REG_SZ, 33, kDefaultNone, 0, "", true, FIELD(passwords.login_key)},
     // The built-in key set: the keys of a run without a login, and the first store's contents.
-    KEY_ROW("DES  ECB", "3A7F1C9B5E2D8046", passwords.keys[kSlotDesEcb]),
-    KEY_ROW("DES  CBC", "9C41E07B2F5D36A8", passwords.keys[kSlotDesCbc]),
-    KEY_ROW("DES  IV", "5B8E2A0F7C3D9164", passwords.keys[kSlotDesIv]),
-    KEY_ROW("DES3 ECB EDE", "6F2B9D417E05C38A1D94B7E260F35C8B", passwords.keys[kSlotDes3EcbEde]),
-    KEY_ROW("DES3 CBC EDE", "A45E0C9F3B7D261884F1D6B0E93A7C25", passwords.keys[kSlotDes3CbcEde]),
-    KEY_ROW("DES3 ECB EEE", "2C8F5A17E09D4B63F1A736C05E82D9B4470B9E3C6A15D8F2",
-            passwords.keys[kSlotDes3EcbEee]),
-    KEY_ROW("DES3 CBC EEE", "D93A06F4B1E7582C6F0D4A93E8B1275C03F9A6D7248E1B5C",
-            passwords.keys[kSlotDes3CbcEee]),
-    KEY_ROW("BF   IV", "E1C4A7093F6B2D58", passwords.keys[kSlotBfIv]),
-    KEY_ROW("BF   ECB",
-            "B1BD1F92F6C1B00C9A1F65C568466D35C5AF59251EFB017A968131EDFBD1C8A860A0A3D6D323DD7E7FE9CF"
-            "FDDC0E15148FB549FB3A5AA760",
-            passwords.keys[kSlotBfEcb]),
-    KEY_ROW("BF   CBC",
-            "AED2B315A1C391407EAF1603E44EF6302D395ED14ADB20C664E4A9B5E3C8339224A057F6E1959C6D3F8313"
-            "073D0E858C4C60F9DB68D70AA1",
-            passwords.keys[kSlotBfCbc]),
+    KEY_ROW("DES  ECB", kSlotDesEcb),
+    KEY_ROW("DES  CBC", kSlotDesCbc),
+    KEY_ROW("DES  IV", kSlotDesIv),
+    KEY_ROW("DES3 ECB EDE", kSlotDes3EcbEde),
+    KEY_ROW("DES3 CBC EDE", kSlotDes3CbcEde),
+    KEY_ROW("DES3 ECB EEE", kSlotDes3EcbEee),
+    KEY_ROW("DES3 CBC EEE", kSlotDes3CbcEee),
+    KEY_ROW("BF   IV", kSlotBfIv),
+    KEY_ROW("BF   ECB", kSlotBfEcb),
+    KEY_ROW("BF   CBC", kSlotBfCbc),
 
     {kFName, "Name", REG_SZ, kTextSize, kDefaultFixed, 0, "*", false, FIELD(filter.name)},
     DWORD_ROW(kFName, "All", 1, filter.name_all),
