@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +32,21 @@ class SaveAsHost : public RecordingHost {
   std::deque<std::string> save_answers;
   std::vector<std::string> asked;
 };
+
+// "*** Program <verb> at <date> , hh:mm:ss ***".
+bool IsStampLine(const std::string& line, const std::string& verb) {
+  const std::string head = "*** Program " + verb + " at ", tail = " ***";
+  if (line.size() < head.size() + 13 + tail.size() || line.compare(0, head.size(), head) != 0 ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  std::string stamp = line.substr(head.size(), line.size() - head.size() - tail.size());
+  std::string time = stamp.substr(stamp.size() - 8);
+  if (stamp.compare(stamp.size() - 11, 3, " , ") != 0 || time[2] != ':' || time[5] != ':')
+    return false;
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (time[i] < '0' || time[i] > '9') return false;
+  return true;
+}
 
 class LogTest : public ::testing::Test {
  protected:
@@ -68,7 +82,10 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
   ASSERT_TRUE(log);
   // One file in the folder: the temporary name with ".txt" in place of the reserved name.
   ASSERT_EQ(temp.List().size(), 1u);
-  EXPECT_TRUE(std::regex_match(temp.List()[0], std::regex("crv98c[^.]*\\.txt")));
+  const std::string name = temp.List()[0];
+  EXPECT_EQ(name.substr(0, 6), "crv98c");
+  EXPECT_EQ(name.find('.'), name.size() - 4);
+  EXPECT_EQ(name.substr(name.size() - 4), ".txt");
   EXPECT_EQ(log->path, temp / temp.List()[0]);
   EXPECT_EQ(Text(log->path), "old\r\n");
 
@@ -101,11 +118,13 @@ TEST_F(LogTest, ProgramLogHasStartAndStopLines) {
   AddMsgToLog(g_job.log, "between");
   CloseProgramLog(std::move(log));
   EXPECT_EQ(g_job.log, nullptr);
-  std::regex expected(
-      "\\*\\*\\* Program started at .+ , \\d\\d:\\d\\d:\\d\\d \\*\\*\\*\r\n"
-      "between\r\n"
-      "\\*\\*\\* Program stopped at .+ , \\d\\d:\\d\\d:\\d\\d \\*\\*\\*\r\n");
-  EXPECT_TRUE(std::regex_match(Text(dir_ / "CRV98.LOG"), expected)) << Text(dir_ / "CRV98.LOG");
+  std::string text = Text(dir_ / "CRV98.LOG");
+  size_t first = text.find("\r\n"), second = text.find("\r\n", first + 2);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_TRUE(IsStampLine(text.substr(0, first), "started")) << text;
+  EXPECT_EQ(text.substr(first, second - first), "\r\nbetween");
+  EXPECT_TRUE(IsStampLine(text.substr(second + 2, text.size() - second - 4), "stopped")) << text;
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"CRV98.LOG"});
 }
 
