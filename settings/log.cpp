@@ -7,6 +7,7 @@
 
 #include "file.h"
 #include "file_append.h"
+#include "filemode.h"
 #include "host.h"
 #include "local_time.h"
 #include "settings_table.h"
@@ -52,6 +53,8 @@ std::unique_ptr<LogRecord> CreateFileLog(const std::string& target, const std::s
     ReportFailure("CreateFileLog", 2013, {target, log->path, static_cast<long>(errno)});
     return nullptr;
   }
+  // The copy took the log's permissions; in a shared temporary folder only the user may read it.
+  SetFileMode(log->path, 0600);
   if (!OpenFileAppend(log->path, &log->file)) {
     int error = errno;
     DeleteFile(log->path);

@@ -1,6 +1,7 @@
 // The log files: the working copy's lifecycle, appending from two threads, merging back with the
 // save-as answer of the host, trimming, logging levels and time stamps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -78,6 +79,7 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
   ScratchDir temp;
   std::string target = dir_ / "CRV98.LOG";
   WriteBytes(target, {'o', 'l', 'd', '\r', '\n'});
+  chmod(target.c_str(), 0644);
   std::unique_ptr<LogRecord> log = CreateFileLog(target, temp.path());
   ASSERT_TRUE(log);
   // One file in the folder: the temporary name with ".txt" in place of the reserved name.
@@ -88,6 +90,9 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
   EXPECT_EQ(name.substr(name.size() - 4), ".txt");
   EXPECT_EQ(log->path, temp / temp.List()[0]);
   EXPECT_EQ(Text(log->path), "old\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(log->path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // private, whatever the log's own permissions
 
   EXPECT_EQ(AddMsgToLog(log.get(), "first"), 1);
   EXPECT_EQ(AddMsgToLog(log.get(), ""), 1);
