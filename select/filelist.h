@@ -14,10 +14,11 @@ struct FilterSet;
 struct FileNode {
   std::string path;        // full path as added
   uint32_t size = 0;       // low 32 bits of the size
-  std::string size_text;   // "%10d" of size
+  uint64_t full_size = 0;  // the whole size, for the byte total and the size text
+  std::string size_text;   // the whole size as "%10llu"
   int64_t time_value = 0;  // last-write time (UTC), seconds since 1970-01-01
   std::string date_text;   // last-write date and time, "%10s  %8s"
-  std::string type_text;   // the file's type name ("Folder" for a folder)
+  std::string type_text;   // "File Folder", "<EXT> File" or "File"
 };
 
 // Orders paths the way the sorted chain keeps them: descending under the locale's collation.
@@ -39,7 +40,8 @@ struct FileList {
 };
 
 // Fills node from the file at path (size, size text, time value, date text, type text).
-// Returns 1, or 0 when the file cannot be found (no message).
+// Returns 1, or 0 when the file cannot be found or is neither a regular file nor a folder
+// (no message).
 int MakeFileNode(const std::string& path, FileNode* node);
 
 // Inserts path. Sorted: keeps the chain in descending collation order and returns the existing
@@ -50,6 +52,8 @@ FileNode* InsertFile(FileList& list, const std::string& path, bool sorted);
 FileNode* FindFile(FileList& list, const std::string& path, bool sorted);
 // Unlinks and frees the first node of path. Returns 1, or 0 when there is none.
 int RemoveFile(FileList& list, const std::string& path, bool sorted);
+// Keeps the first keep nodes of the chain and frees the rest.
+void TruncateFileList(FileList& list, size_t keep);
 // Frees every node and resets the totals.
 void FreeFileList(FileList& list);
 uint32_t CountFiles(const FileList& list);
@@ -70,28 +74,33 @@ struct WalkContext {
   const FilterSet* filter = nullptr;  // the working set, used when apply_filter is on
 };
 
-// Adds the entries of folder (recursing as the context says) to the list. Progress shows in the
-// host's fields 2188 and 2189; host messages are pumped. Returns 1 when done, 0 when the abort
-// flag stopped it (the last error code is left as it was).
+// Adds the entries of folder (recursing as the context says) to the list. Entries are visited in
+// name order; "." and ".." are never entries; a symbolic link to a folder is not followed when
+// recursing. Progress shows in the host's fields 2188 and 2189; host messages are pumped.
+// Returns 1 when done, 0 when the abort flag stopped it (the flag stays raised).
 int AddFolderWalk(WalkContext& ctx, const std::string& folder);
 
-// The adding step for one item chosen by the user (a file, or a folder walked when recurse is
-// on). Returns 1, or 0 when the abort flag stopped it.
+// The adding step for one item chosen by the user: a file is added (through the filter when
+// apply_filter is on) unless already listed; a folder is walked with recursion when recurse is
+// on and skipped otherwise. Returns 1, or 0 when the abort flag stopped it.
 int AddItem(WalkContext& ctx, const std::string& path);
 
 // Writes one path per line, each ended by LF. Failures report 2000 or 2001. Returns 1 or 0.
 int SaveListToFile(const std::string& path, const FileList& list);
 
-// Reads a list file into list (LF, CR or CR LF line ends, trailing blanks dropped) and passes
-// every node of the list to add. Returns 1 when at least one file was listed; 0 when the file
-// cannot be opened (no message), when none of its files exists (message 1711) or on a confirmed
-// abort. confirm_cancel is the operation's "Confirm Cancel".
+// Reads a list file into list (LF, CR or CR LF line ends, trailing blanks dropped, lines cut at
+// PATH_MAX - 1 characters) and then passes every node of the list to add after resetting the
+// totals. Returns 1 when at least one file was listed; 0 when the file cannot be opened (no
+// message, last error 0), when none of its files exists (message 1711 shown with the caption
+// "GetListFromFile()", last error 1711) or on a confirmed abort while adding (the list is cut
+// after the last node added, last error 2581). The abort flag is cleared at start and end;
+// confirm_cancel is the operation's "Confirm Cancel": the host is asked before stopping.
 int GetListFromFile(const std::string& path, FileList& list, bool sorted,
                     const AddRoutine& add = AddRoutine(), bool confirm_cancel = false);
 
-// The files of list in chain order with every folder entry replaced by the files below it (a
-// folder walked recursively, without filters). Returns 1, or 0 when the abort flag stopped it
-// (last error 2581).
+// The files of list in chain order with every folder entry replaced by the regular files below
+// it (walked recursively, without filters, files of a folder before its subfolders). Returns 1,
+// or 0 when the abort flag stopped it (last error 2581). Pumps no messages.
 int FlattenFileList(const FileList& list, std::vector<std::string>* files);
 
 // One output of an encryption run and the inputs that go into it.
@@ -102,7 +111,9 @@ struct OutputEntry {
 
 // Builds the outputs for the files of list in chain order. Mode 0: one entry per input named
 // "%s.%s" (input path, extension). Mode 1: one entry named single_output_name with all inputs
-// (no entry for an empty list). Inputs are the files of FlattenFileList.
+// (no entry for an empty list). Inputs are the files of FlattenFileList. Sets the job's files
+// left and total bytes to the inputs' count and byte total. Runs on the worker thread: it checks
+// the abort flag but pumps no messages.
 // Returns 1, or 0 when the abort flag stopped it (last error 2581).
 int BuildOutputList(const FileList& list, uint32_t output_mode, const std::string& extension,
                     const std::string& single_output_name, std::vector<OutputEntry>* outputs);
