@@ -678,6 +678,22 @@ int ImportRegistry(const std::string& file) {
   return 1;
 }
 
+int ProbeRegValue(const std::string& section, const char* name, std::string* data) {
+  Db db;
+  long error = 0;
+  std::string path = std::string(kProductKey) + "\\" + section;
+  if (!OpenStoreDb(false, &db, &error) || !HasTables(db.get()) || !KeyExists(db.get(), path))
+    return -1;
+  Statement s = Prepare(db.get(), "SELECT data FROM reg_values WHERE key_path = ?1 AND name = ?2");
+  if (!s) return -1;
+  BindText(s.get(), 1, path);
+  BindText(s.get(), 2, name);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return 0;
+  const char* bytes = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
+  data->assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
+  return 1;
+}
+
 int OnExport(const std::string& file, bool keys_only) {
   if (file.empty()) return InfoBox(1720);
   if (!ExportRegistry(file, keys_only ? kExportKeysOnlyKey : kExportCompanyKey)) return 0;

@@ -34,6 +34,11 @@ int ExportRegistry(const std::string& file, const std::string& key_path);
 // Returns 1, or 0 after reporting.
 int ImportRegistry(const std::string& file);
 
+// A look at the product tree without any message, for the start-up's check of the per-user
+// marker: the bytes of value name of section in *data. Returns 1 when read, 0 when the section
+// exists without that value, -1 when the section or the store is missing or unreadable.
+int ProbeRegValue(const std::string& section, const char* name, std::string* data);
+
 // The export page's "Export": an empty name shows 1720 in an information box; else the file of
 // the "Passwords" section (keys_only) or of the company key, then 1932. Returns 1 when exported.
 int OnExport(const std::string& file, bool keys_only);
