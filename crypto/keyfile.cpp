@@ -33,6 +33,17 @@ void KeyMaterial(const std::string& text, uint8_t out[8]) {
   std::memcpy(out, source.data(), std::min<size_t>(source.size(), 8));
 }
 
+// Key material that is wiped on every way out.
+template <typename T>
+struct Wiped {
+  T value{};
+  ~Wiped() { SecureZero(&value, sizeof value); }
+};
+struct WipedBytes {
+  std::vector<uint8_t> bytes;
+  ~WipedBytes() { SecureZero(bytes.data(), bytes.size()); }
+};
+
 void ShowProgress(uint64_t created, uint64_t step) {
   Host* host = g_job.host;
   if (!host) return;
@@ -93,19 +104,19 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
   File in;
   if (!OpenFileRead(source, &in)) return ReportFailure(kOp, 2014, {source, errno});
 
-  uint8_t cv[8], key[8];
-  KeyMaterial(iv_text, cv);
-  KeyMaterial(key_text, key);
-  des_key_schedule ks;
-  des_set_key(key, &ks);
-  SecureZero(key, sizeof key);
+  Wiped<uint8_t[8]> cv, key;
+  KeyMaterial(iv_text, cv.value);
+  KeyMaterial(key_text, key.value);
+  Wiped<des_key_schedule> ks;
+  des_set_key(key.value, &ks.value);
 
   uint64_t size = 0;
   if (!GetFileSize(in, &size)) return ReportFailure(kOp, 2010, {errno});
   if (size < 8) return ReportFailure(kOp, 2558, {source});
   size_t buffer_size = static_cast<size_t>(std::min(size / 8 * 8, kMaxDataBytes));
-  std::vector<uint8_t> buffer(buffer_size, 0);
-  long got = ReadFile(in, buffer.data(), buffer_size);
+  WipedBytes buffer;
+  buffer.bytes.assign(buffer_size, 0);
+  long got = ReadFile(in, buffer.bytes.data(), buffer_size);
   if (got != static_cast<long>(buffer_size)) {
     if (got >= 0) errno = EIO;
     return ReportFailure(kOp, 2007, {buffer_size, errno});
@@ -114,21 +125,21 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
   uint64_t step = count > 65535 ? count / 65535 + 1 : 1;
   if (g_job.host) g_job.host->SetProgressField(kKeyFileRangeField, std::to_string(count / step));
   // Keys go out in runs of up to 1000, the stretch between two progress points.
-  std::vector<uint8_t> run;
-  run.reserve(kKeysPerStep * 8);
+  WipedBytes run;
+  run.bytes.reserve(kKeysPerStep * 8);
   size_t block = 0;
   for (uint64_t created = 0; created < count;) {
-    uint8_t* p = buffer.data() + block;
-    des_cbc_encrypt(p, p, cv, &ks);
-    std::memcpy(cv, p, 8);
-    run.insert(run.end(), p, p + 8);
+    uint8_t* p = buffer.bytes.data() + block;
+    des_cbc_encrypt(p, p, cv.value, &ks.value);
+    std::memcpy(cv.value, p, 8);
+    run.bytes.insert(run.bytes.end(), p, p + 8);
     block = block + 8 == buffer_size ? 0 : block + 8;
     ++created;
     if (created % kKeysPerStep == 0 || created == count) {
-      if (WriteFile(out, run.data(), run.size()) != static_cast<long>(run.size()))
-        return ReportFailure(kOp, 2001, {run.size(), errno});
-      SecureZero(run.data(), run.size());
-      run.clear();
+      if (WriteFile(out, run.bytes.data(), run.bytes.size()) != static_cast<long>(run.bytes.size()))
+        return ReportFailure(kOp, 2001, {run.bytes.size(), errno});
+      SecureZero(run.bytes.data(), run.bytes.size());
+      run.bytes.clear();
     }
     if (created % kKeysPerStep == 0) {
       ShowProgress(created, step);
@@ -138,8 +149,6 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
       }
     }
   }
-  SecureZero(buffer.data(), buffer.size());
-  SecureZero(&ks, sizeof ks);
   if (out.Close() != 0) return ReportFailure(kOp, 2001, {8, errno});
   SetLastErrorCode(0);
   return 1;

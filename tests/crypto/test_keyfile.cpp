@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <openssl/des.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "file.h"
 #include "hex.h"
 #include "job.h"
 #include "keyfile.h"
@@ -200,6 +202,21 @@ TEST_F(KeyFileTest, UnwritableKeyFileAndMissingDataFileAreReported) {
             "CreateKeyFile() : CreateFile(write) failed for " + bad + " with errno 2");
   EXPECT_EQ(host_.messages[1].text,
             "CreateKeyFile() : CreateFile(read) failed for " + missing + " with errno 2");
+}
+
+TEST_F(KeyFileTest, WriteFailureIsReportedAndThePartialFileStays) {
+  std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
+  WriteBytes(data_path, RandomBytes(256, 9));
+  SetWriteFault(2, EIO);  // the second run of 1000 keys
+  int result = CreateKeyFile(key_path, data_path, "k", "v", 2500);
+  SetWriteFault(0, 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(GetLastErrorCode(), 2001u);
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_EQ(
+      host_.messages[0].text,
+      "CreateKeyFile() : WriteFile() failed for 8000 bytes with errno " + std::to_string(EIO));
+  EXPECT_EQ(ReadBytes(key_path), ExpectedKeys(ReadBytes(data_path), "k", "v", 1000));
 }
 
 TEST_F(KeyFileTest, ThousandAndOneKeysShowProgressOnce) {
