@@ -1,0 +1,156 @@
+// The terminal host with a progress bar: the bar lives on the last line of stderr and is wiped
+// before any other text is written, so messages and questions never mix with it.
+#include "cli_host.h"
+
+#include <cctype>
+
+#include "console.h"
+#include "job.h"
+#include "status.h"
+#include "terminal.h"
+
+namespace {
+constexpr char kClearLine[] = "\r\033[K";
+}
+
+std::string ProgressText(uint64_t done, uint64_t total, double seconds, int columns) {
+  uint64_t whole = seconds < 1 ? 1 : static_cast<uint64_t>(seconds);
+  uint32_t elapsed = static_cast<uint32_t>(seconds);
+  uint64_t percent = total == 0 ? 100 : std::min<uint64_t>(done, total) * 100 / total;
+  std::string text = FormatMsg("%3d%%  %s of %s bytes  %lu bytes/s  %02d:%02d:%02d",
+                               {static_cast<unsigned>(percent), std::to_string(done),
+                                std::to_string(total), static_cast<unsigned long>(done / whole),
+                                elapsed / 3600, (elapsed / 60) % 60, elapsed % 60});
+  int width = columns - static_cast<int>(text.size()) - 5;
+  if (width >= 10) {
+    if (width > 40) width = 40;
+    uint64_t filled = std::min<uint64_t>(percent, 100) * static_cast<uint64_t>(width) / 100;
+    text = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]  " + text;
+  }
+  if (static_cast<int>(text.size()) >= columns) text.resize(columns > 1 ? columns - 1 : 0);
+  return text;
+}
+
+void CliHost::ClearBar() {
+  if (!bar_shown_) return;
+  WriteStderr(kClearLine);
+  bar_shown_ = false;
+}
+
+void CliHost::DrawBar() {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // Files are counted done as a whole; the stage running on the current one adds what it has
+  // read so far, so that one large file moves the bar too.
+  uint64_t total = g_job.total_bytes.load(std::memory_order_relaxed);
+  uint64_t done = g_job.bytes_done.load(std::memory_order_relaxed);
+  if (!bar_final_)
+    done = std::min(total, done + g_job.size_counter.load(std::memory_order_relaxed));
+  WriteStderr(kClearLine + ProgressText(done, total, seconds, StderrColumns()));
+  bar_shown_ = true;
+}
+
+void CliHost::StartProgress() {
+  if (!StderrIsTerminal() || bar_running_) return;
+  start_ = std::chrono::steady_clock::now();
+  bar_running_ = true;
+  bar_thread_ = std::thread([this] {
+    while (bar_running_) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bar_running_) DrawBar();
+      }
+      for (int i = 0; i < 5 && bar_running_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+}
+
+void CliHost::StopProgress(bool show_final) {
+  if (!bar_thread_.joinable()) return;
+  bar_running_ = false;
+  bar_thread_.join();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (show_final) {
+    bar_final_ = true;
+    DrawBar();
+    WriteStderr("\n");
+    bar_shown_ = false;
+  } else {
+    ClearBar();
+  }
+}
+
+int CliHost::MessageBox(const std::string& caption, const std::string& text, int icon) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  return TerminalHost::MessageBox(caption, text, icon);
+}
+
+int CliHost::AddProgressLine(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  return TerminalHost::AddProgressLine(text);
+}
+
+int CliHost::AskSaveFileName(const std::string& title, const std::string& filter,
+                             const std::string& default_ext, std::string* path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  return TerminalHost::AskSaveFileName(title, filter, default_ext, path);
+}
+
+int CliHost::AskReplace(const std::string& member, const std::string& member_info,
+                        const std::string& input_info, uint32_t* mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  if (!StdinIsTerminal()) WriteStderr("Confirm Item Replace: " + member + " kept\n");
+  return TerminalHost::AskReplace(member, member_info, input_info, mode);
+}
+
+int CliHost::AskOutputExists(std::string* path, const std::string& info, bool is_container,
+                             uint32_t* mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  if (!StdinIsTerminal())
+    WriteStderr("Output file already exists: " + *path + " (" + info + ") cancel\n");
+  return TerminalHost::AskOutputExists(path, info, is_container, mode);
+}
+
+int CliHost::AskOverwrite(const std::string& path, const std::string& existing_info,
+                          const std::string& incoming_info, uint32_t* mode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  if (!StdinIsTerminal())
+    WriteStderr("Confirm File Overwrite: " + path + " (" + existing_info + ") skipped\n");
+  return TerminalHost::AskOverwrite(path, existing_info, incoming_info, mode);
+}
+
+int CliHost::AskWipe(const std::string& path, const std::string& info, uint32_t* confirm) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ClearBar();
+  std::string text = "Confirm item wipe: " + path + "\n  " + info + "\n";
+  if (!StdinIsTerminal()) {
+    WriteStderr("Confirm item wipe: " + path + " (" + info + ") not wiped\n");
+    return 0;
+  }
+  std::string line;
+  for (;;) {
+    WriteStderr(text + "[y]es, [n]o, [a]ll, [c]ancel? ");
+    if (!ReadLine(&line)) {
+      WriteStderr("\n");
+      return 0;
+    }
+    char c =
+        line.empty() ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+    if (c == 'y') return 1;
+    if (c == 'n') return 0;
+    if (c == 'a') {
+      *confirm = 0;
+      return 1;
+    }
+    if (c == 'c') {
+      g_job.abort.store(1, std::memory_order_relaxed);
+      return 0;
+    }
+  }
+}

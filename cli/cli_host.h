@@ -1,0 +1,49 @@
+// The host of crv98-cli: the terminal host, with the wipe question and a progress bar on stderr
+// that every message and question first clears.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "terminal_host.h"
+
+class CliHost : public TerminalHost {
+ public:
+  ~CliHost() override { StopProgress(); }
+
+  int MessageBox(const std::string& caption, const std::string& text, int icon) override;
+  int AddProgressLine(const std::string& text) override;
+  int AskSaveFileName(const std::string& title, const std::string& filter,
+                      const std::string& default_ext, std::string* path) override;
+  int AskReplace(const std::string& member, const std::string& member_info,
+                 const std::string& input_info, uint32_t* mode) override;
+  int AskOutputExists(std::string* path, const std::string& info, bool is_container,
+                      uint32_t* mode) override;
+  int AskOverwrite(const std::string& path, const std::string& existing_info,
+                   const std::string& incoming_info, uint32_t* mode) override;
+  // On a terminal: yes, no, all (no more questions) or cancel; elsewhere the file stays.
+  int AskWipe(const std::string& path, const std::string& info, uint32_t* confirm) override;
+
+  // While the run goes on, a bar with the bytes done of the job's total, the throughput and
+  // the time, redrawn on stderr every quarter second; only when stderr is a terminal.
+  void StartProgress();
+  // Ends the bar; with show_final the final statistics stay on the line.
+  void StopProgress(bool show_final = false);
+
+ private:
+  void ClearBar();  // with mutex_ held
+  void DrawBar();   // with mutex_ held
+
+  std::mutex mutex_;
+  std::thread bar_thread_;
+  std::atomic<bool> bar_running_{false};
+  bool bar_shown_ = false;
+  bool bar_final_ = false;  // the end: bytes done alone
+  std::chrono::steady_clock::time_point start_;
+};
+
+// The bar's text for a width of columns: "[####....]  40%  n of m bytes  r bytes/s  hh:mm:ss".
+// Bytes per second use at least one second.
+std::string ProgressText(uint64_t done, uint64_t total, double seconds, int columns);

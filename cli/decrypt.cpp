@@ -1,0 +1,208 @@
+// crv98-cli decrypt: the members of containers extracted below an output folder; and
+// crv98-cli list: the members of containers as the contents view shows them.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "commands.h"
+#include "container.h"
+#include "file.h"
+#include "folders.h"
+#include "job.h"
+#include "keys.h"
+#include "listing.h"
+#include "process.h"
+#include "run_job.h"
+#include "secure.h"
+#include "settings_table.h"
+#include "terminal.h"
+#include "worker.h"
+
+namespace {
+// One key serves every member: each cipher takes the first bytes it needs of the longest key.
+constexpr size_t kKeyBytes = 56;
+
+// Lists one container; members in reading order. Returns 1, or 0 after saying why not.
+int ListOne(const std::string& path, ContainerEntry* entry, std::vector<MemberEntry>* members,
+            uint32_t folder_mode) {
+  if (!FileExists(path)) {
+    Failure("no such file: " + path);
+    return 0;
+  }
+  if (GetContainerType(path) == 0 && GetLegacyType(path) == 0) {
+    Failure(path + " is not a Corvid 98 container");
+    return 0;
+  }
+  std::vector<ContainerEntry> containers(1);
+  containers[0].path = path;
+  std::vector<MemberEntry> listed;
+  if (!ListArcFiles(&containers, &listed, folder_mode) && GetLastErrorCode() != 0) return 0;
+  std::reverse(listed.begin(), listed.end());
+  *entry = containers[0];
+  *members = std::move(listed);
+  return 1;
+}
+
+// Keeps the chosen members named by names (the stored name, or its last part). Returns 1, or 0
+// with the first name that matched nothing in *unmatched.
+int ChooseMembers(std::vector<ContainerEntry>* containers, const std::vector<std::string>& names,
+                  std::string* unmatched) {
+  if (names.empty()) return 1;
+  std::vector<bool> used(names.size(), false);
+  auto matches = [&](const std::string& stored) {
+    size_t slash = stored.find_last_of("/\\");
+    std::string last = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    bool any = false;
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == stored || names[i] == last) used[i] = any = true;
+    return any;
+  };
+  for (ContainerEntry& entry : *containers)
+    std::erase_if(entry.members, [&](const ChosenMember& m) { return !matches(m.name); });
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!used[i]) {
+      *unmatched = names[i];
+      return 0;
+    }
+  return 1;
+}
+
+std::string Padded(const std::string& text, size_t width, bool right) {
+  if (text.size() >= width) return text;
+  std::string fill(width - text.size(), ' ');
+  return right ? fill + text : text + fill;
+}
+}  // namespace
+
+int RunDecrypt(const std::vector<std::string>& args) {
+  const std::string start = StartFolder();
+  const OperationSettings defaults = BuiltInDefaults(start).decryption;
+
+  CliHost host;
+  ResetJob();
+  g_job.host = &host;
+  g_job.output_folder = defaults.output_folder;
+  g_job.folder_mode = defaults.create_folder;
+  g_job.overwrite_mode = defaults.mode_overwrite;
+  g_job.file_time_mode = defaults.restore_file_time;
+  g_job.wipe_on_success = 0;
+  g_job.temp_folder = defaults.temp_folder;
+  g_job.logging_level = 0;
+
+  ArgScanner scan;
+  scan.args = args;
+  KeySource keys;
+  std::vector<std::string> names;
+  for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
+       opt = scan.NextOption()) {
+    if (opt == "-C" || opt == "--directory") {
+      std::string folder = scan.Value(opt);
+      if (scan.error.empty()) g_job.output_folder = AbsolutePath(folder);
+    } else if (opt == "--folders") {
+      g_job.folder_mode = scan.Choice(opt, {"minimal", "maximal", "none", "complete"});
+    } else if (opt == "--overwrite") {
+      g_job.overwrite_mode = scan.Choice(opt, {"ask", "never", "always", "newer", "older"});
+    } else if (opt == "--times") {
+      g_job.file_time_mode = scan.Choice(opt, {"original", "now"});
+    } else if (opt == "--member") {
+      std::string name = scan.Value(opt);
+      if (scan.error.empty()) names.push_back(name);
+    } else if (opt == "--key-fd") {
+      keys.key_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+    } else if (opt == "--key-hex-fd") {
+      keys.key_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+    } else if (opt == "--iv-hex-fd") {
+      keys.iv_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+    } else {
+      scan.Fail("unknown option " + opt);
+    }
+  }
+  if (scan.error.empty() && keys.key_fd >= 0 && keys.key_hex_fd >= 0)
+    scan.Fail("--key-fd and --key-hex-fd cannot be given together");
+  if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to decrypt");
+  if (!scan.error.empty()) return UsageError("decrypt", scan.error);
+  if (!IsFolder(g_job.output_folder)) return Failure("no such folder: " + g_job.output_folder);
+
+  std::vector<ContainerEntry> containers;
+  std::vector<std::vector<MemberEntry>> listed;
+  for (const std::string& operand : scan.operands) {
+    ContainerEntry entry;
+    std::vector<MemberEntry> members;
+    if (!ListOne(AbsolutePath(operand), &entry, &members, g_job.folder_mode)) return kExitFailed;
+    containers.push_back(std::move(entry));
+    listed.push_back(std::move(members));
+  }
+  std::string unmatched;
+  if (!ChooseMembers(&containers, names, &unmatched))
+    return Failure("no member named " + unmatched);
+  uint64_t total = 0;
+  uint32_t count = 0;
+  bool encrypted = false;
+  for (size_t i = 0; i < containers.size(); ++i) {
+    for (const MemberEntry& m : listed[i]) {
+      const std::vector<ChosenMember>& chosen = containers[i].members;
+      if (std::none_of(chosen.begin(), chosen.end(),
+                       [&](const ChosenMember& c) { return c.name == m.name; }))
+        continue;
+      total += m.org_size;
+      ++count;
+      encrypted = encrypted || m.encryption != 0;
+    }
+  }
+
+  // The initialisation vector of every member comes from its own header.
+  std::string error, iv_ignored;
+  if (!ObtainIv(keys, &iv_ignored, &error)) return UsageError("decrypt", error);
+  if (encrypted || keys.key_fd >= 0 || keys.key_hex_fd >= 0) {
+    if (!ObtainKey(keys, kKeyBytes, false, &g_job.current_key, &error))
+      return UsageError("decrypt", error);
+  }
+  g_job.files_left = count;
+  g_job.total_bytes = total;
+  g_job.bytes_done = 0;
+  int status = RunOnWorker(
+      host, [&containers] { return DecryptContainers(containers); }, defaults.thread_level);
+  SecureZero(g_job.current_key.data(), g_job.current_key.size());
+  g_job.host = nullptr;
+  return status;
+}
+
+int RunList(const std::vector<std::string>& args) {
+  CliHost host;
+  ResetJob();
+  g_job.host = &host;
+  ArgScanner scan;
+  scan.args = args;
+  for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
+       opt = scan.NextOption())
+    scan.Fail("unknown option " + opt);
+  if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to list");
+  if (!scan.error.empty()) return UsageError("list", scan.error);
+
+  int status = kExitCompleted;
+  for (const std::string& operand : scan.operands) {
+    ContainerEntry entry;
+    std::vector<MemberEntry> members;
+    if (!ListOne(AbsolutePath(operand), &entry, &members, kFolderMinimal)) {
+      status = kExitFailed;
+      continue;
+    }
+    if (scan.operands.size() > 1) WriteStdout(operand + ":\n");
+    size_t name_width = 4;
+    for (const MemberEntry& m : members) name_width = std::max(name_width, m.name.size());
+    std::string out = Padded("Name", name_width, false) + "  " + Padded("Modified", 20, false) +
+                      "  " + Padded("OrgSize", 10, true) + "  " + Padded("ArcSize", 10, true) +
+                      "  " + Padded("CRC", 8, false) + "  " + Padded("Encryption", 12, false) +
+                      "  Compression\n";
+    for (const MemberEntry& m : members)
+      out += Padded(m.name, name_width, false) + "  " + Padded(m.date_text, 20, false) + "  " +
+             Padded(m.org_size_text, 10, true) + "  " + Padded(m.arc_size_text, 10, true) + "  " +
+             Padded(m.crc_text, 8, false) + "  " + Padded(m.encryption_name, 12, false) + "  " +
+             m.compression_name + "\n";
+    WriteStdout(out);
+  }
+  g_job.host = nullptr;
+  return host.errors() > 0 ? kExitFailed : status;
+}

@@ -1,0 +1,126 @@
+// The help texts of crv98-cli and the reporting of usage errors.
+#include <string>
+
+#include "commands.h"
+#include "terminal.h"
+
+namespace {
+constexpr char kKeyOptions[] =
+    "Key options (a key is never given on the command line itself):\n"
+    "  --key-fd N      read the key as text from file descriptor N (one line end at the end\n"
+    "                  is dropped)\n"
+    "  --key-hex-fd N  read the key as hex digits from file descriptor N\n"
+    "  --iv-hex-fd N   read the CBC initialisation vector (16 hex digits) from descriptor N\n"
+    "  (none)          the key is asked at the terminal without echo\n";
+
+constexpr char kProgram[] =
+    "Usage: crv98-cli COMMAND [OPTION]... ARGUMENT...\n"
+    "Corvid 98 from the command line: encrypt files into containers, decrypt them, list them,\n"
+    "and wipe files beyond ordinary recovery.\n"
+    "\n"
+    "Commands:\n"
+    "  encrypt   encrypt files and folders into one container or one container per file\n"
+    "  decrypt   extract the members of containers\n"
+    "  list      show the members of containers\n"
+    "  wipe      overwrite, truncate and delete files\n"
+    "\n"
+    "'crv98-cli COMMAND --help' describes each command and its options.\n"
+    "\n"
+    "Exit status: 0 completed, 1 failed, 2 usage error, 130 aborted (Ctrl-C stops the run at\n"
+    "its next check and leaves no half-written output).\n"
+    "Messages go to stderr; a progress bar is shown there when stderr is a terminal. Questions\n"
+    "are asked at the terminal; without a terminal a question is answered the way that loses\n"
+    "nothing: an existing member or file is kept, a run that would replace an existing output\n"
+    "is cancelled, a file is not wiped.\n";
+
+constexpr char kEncrypt[] =
+    "Usage: crv98-cli encrypt [-o CONTAINER | -e EXT] [--sfx]\n"
+    "                         [-c none|des|3des-ede|3des-eee|blowfish] [-m ecb|cbc]\n"
+    "                         [--no-compress] [--replace ask|never|always|newer|older]\n"
+    "                         [--if-exists ask|add|overwrite] [--wipe PASSES [--no-zeros]]\n"
+    "                         [-r] KEY-OPTIONS FILE|FOLDER...\n"
+    "Encrypts the files (and the files in the folders) given.\n"
+    "\n"
+    "  -o CONTAINER     write one container holding every file (default: archive.crv98 in\n"
+    "                   the current folder)\n"
+    "  -e EXT           write one container per file, named FILE.EXT\n"
+    "  --sfx            make self-extracting programs; \".exe\" is appended to each name\n"
+    "                   unless it already ends in \".exe\"\n"
+    "  -c CIPHER        none, des, 3des-ede (16-byte key), 3des-eee (24-byte key) or\n"
+    "                   blowfish (56-byte key; the default)\n"
+    "  -m MODE          ecb or cbc (the default)\n"
+    "  --no-compress    store the files without compressing them (default: ZIP)\n"
+    "  --replace WHEN   a file of the same name already in the container: ask (default),\n"
+    "                   never, always, newer (when the file is newer), older (older or equal)\n"
+    "  --if-exists WHAT the output file exists: ask (default), add to it, overwrite it\n"
+    "  --wipe PASSES    wipe each file with PASSES passes after it was encrypted\n"
+    "  --no-zeros       the last wipe pass does not write zero bytes\n"
+    "  -r               take the files of subfolders too\n"
+    "\n"
+    "A text key longer than the cipher's key is cut, a shorter one is padded with zero bytes;\n"
+    "a hex key is padded with \"0\" digits. A key typed at the terminal is typed twice.\n";
+
+constexpr char kDecrypt[] =
+    "Usage: crv98-cli decrypt [-C FOLDER] [--folders minimal|maximal|none|complete]\n"
+    "                         [--overwrite ask|never|always|newer|older] [--times original|now]\n"
+    "                         [--member NAME]... KEY-OPTIONS CONTAINER...\n"
+    "Extracts the members of the containers (plain, self-extracting and CRV32) below a folder.\n"
+    "\n"
+    "  -C FOLDER        the output folder (default: the current folder)\n"
+    "  --folders MODE   how much of each stored path is created below it: minimal (what the\n"
+    "                   members do not share; the default), maximal (all but the root), none,\n"
+    "                   complete (the whole stored path)\n"
+    "  --overwrite WHEN an extracted file exists: ask (default), never, always, newer (when\n"
+    "                   the existing file is newer), older (when it is older)\n"
+    "  --times WHICH    original (the stored times; the default) or now\n"
+    "  --member NAME    extract only this member (its name as 'list' shows it, or its file\n"
+    "                   name); may be given more than once\n"
+    "\n"
+    "One key serves every member whatever its cipher: a text key is padded with zero bytes to\n"
+    "56 bytes, a hex key with \"0\" digits to 112, and each cipher takes the first bytes of it\n"
+    "that it needs. Each member carries its own initialisation vector, so --iv-hex-fd is read\n"
+    "and ignored. A member whose CRC does not match (a wrong key or damage) is not written.\n";
+
+constexpr char kList[] =
+    "Usage: crv98-cli list CONTAINER...\n"
+    "Shows the members of each container with the columns Name, Modified, OrgSize, ArcSize,\n"
+    "CRC, Encryption and Compression. No key is needed.\n";
+
+constexpr char kWipe[] =
+    "Usage: crv98-cli wipe [--passes N] [--no-zeros] [--keep-folders]\n"
+    "                      [--skip readonly,hidden,system] [-y] [-r] FILE|FOLDER...\n"
+    "Overwrites each file, truncates it, clears its times and deletes it.\n"
+    "\n"
+    "  --passes N       passes over each file, the zero pass included (default 3)\n"
+    "  --no-zeros       the last pass writes encrypted data instead of zero bytes\n"
+    "  --keep-folders   folders left empty are kept (default: removed)\n"
+    "  --skip LIST      leave files with these attributes alone (comma-separated)\n"
+    "  -y, --yes        wipe without asking before each file (without a terminal nothing is\n"
+    "                   wiped unless this is given)\n"
+    "  -r               take the files of subfolders too\n";
+
+std::string g_text;
+}  // namespace
+
+const char* ProgramHelp() {
+  return kProgram;
+}
+
+const char* CommandHelp(const std::string& command) {
+  if (command == "encrypt") return (g_text = std::string(kEncrypt) + "\n" + kKeyOptions).c_str();
+  if (command == "decrypt") return (g_text = std::string(kDecrypt) + "\n" + kKeyOptions).c_str();
+  if (command == "list") return kList;
+  if (command == "wipe") return kWipe;
+  return kProgram;
+}
+
+int UsageError(const std::string& command, const std::string& text) {
+  WriteStderr("crv98-cli " + command + ": " + text + "\nTry 'crv98-cli " + command +
+              " --help' for more information.\n");
+  return kExitUsage;
+}
+
+int Failure(const std::string& text) {
+  WriteStderr("crv98-cli: " + text + "\n");
+  return kExitFailed;
+}

@@ -1,0 +1,30 @@
+// Keys of the command-line program: never taken from the command line itself, but read from a
+// file descriptor or typed at the terminal without echo.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Where the key comes from: descriptor numbers, -1 when not given.
+struct KeySource {
+  int key_fd = -1;
+  int key_hex_fd = -1;
+  int iv_hex_fd = -1;
+};
+
+// The key length in bytes of a cipher choice: DES 8, triple DES EDE 16, EEE 24, Blowfish 56.
+size_t KeyLength(uint32_t type, uint32_t order);
+
+// Text key rules: the first length bytes of text, then zero bytes up to length; as hex digits.
+std::string TextKeyHex(const std::string& text, size_t length);
+// Hex key rules: the first 2 x length digits in upper case, "0" digits up to 2 x length.
+// Returns 0 when hex holds something that is no hex digit (or nothing at all).
+int HexKeyHex(const std::string& hex, size_t length, std::string* out);
+
+// Reads the key of source (length bytes) into *key_hex. confirm: a key typed at the terminal is
+// typed twice and must match. Returns 1, or 0 with the reason in *error.
+int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string* key_hex,
+              std::string* error);
+// Reads the initialisation vector from source.iv_hex_fd when given. Returns 1 (leaving *iv_hex
+// alone when no descriptor was given), or 0 with the reason in *error.
+int ObtainIv(const KeySource& source, std::string* iv_hex, std::string* error);

@@ -1,0 +1,346 @@
+// crv98-cli end to end: the built program run on real files, with keys on pipes, its exit status,
+// its messages and the files it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scratch.h"
+
+extern char** environ;
+
+namespace {
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// How to start the program: what its stdin, descriptor 3 and environment get.
+struct Launch {
+  std::string stdin_text;
+  bool has_stdin = false;  // otherwise stdin is /dev/null
+  std::string fd3_text;
+  bool has_fd3 = false;
+  std::string tmpdir;
+  std::string cwd;
+};
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A pipe already holding text and closed for writing; returns its read end.
+int FilledPipe(const std::string& text) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  close(fds[1]);
+  return fds[0];
+}
+
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args, const Launch& launch,
+        const ScratchDir& logs)
+      : out_(logs / "stdout"), err_(logs / "stderr") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int in = launch.has_stdin ? FilledPipe(launch.stdin_text) : -1;
+    if (in >= 0)
+      posix_spawn_file_actions_adddup2(&actions, in, 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int key = launch.has_fd3 ? FilledPipe(launch.fd3_text) : -1;
+    if (key >= 0) posix_spawn_file_actions_adddup2(&actions, key, 3);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("TMPDIR=", 0) != 0) env_text.push_back(*e);
+    if (!launch.tmpdir.empty()) env_text.push_back("TMPDIR=" + launch.tmpdir);
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argv_text = {program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (in >= 0) close(in);
+    if (key >= 0) close(key);
+  }
+  pid_t pid() const { return pid_; }
+  RunResult Wait() {
+    RunResult result;
+    int wstatus = 0;
+    if (pid_ > 0 && waitpid(pid_, &wstatus, 0) == pid_ && WIFEXITED(wstatus))
+      result.status = WEXITSTATUS(wstatus);
+    result.out = ReadText(out_);
+    result.err = ReadText(err_);
+    return result;
+  }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  ScratchDir logs;
+  std::string in = dir / "in";
+  std::string out = dir / "out";
+  std::string tmp = dir / "tmp";
+
+  void SetUp() override {
+    std::filesystem::create_directory(in);
+    std::filesystem::create_directory(out);
+    std::filesystem::create_directory(tmp);
+  }
+
+  RunResult Cli(const std::vector<std::string>& args, Launch launch = Launch()) {
+    if (launch.tmpdir.empty()) launch.tmpdir = tmp;
+    if (launch.cwd.empty()) launch.cwd = dir.path();
+    return Child(CRV_CLI, args, launch, logs).Wait();
+  }
+  // The program with key on descriptor 3.
+  RunResult CliKey(std::vector<std::string> args, const std::string& key) {
+    Launch launch;
+    launch.has_fd3 = true;
+    launch.fd3_text = key;
+    args.insert(args.begin() + 1, {"--key-fd", "3"});
+    return Cli(args, launch);
+  }
+  std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+      names.push_back(std::filesystem::relative(e.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+struct RoundTrip {
+  std::vector<std::string> options;  // encrypt options besides the key
+  std::vector<std::string> outputs;  // in dir, relative
+  const char* encryption;            // as `list` shows it
+};
+
+TEST_F(CliTest, EncryptListDecryptRoundTripsInBothOutputModes) {
+  const RoundTrip cases[] = {
+      {{}, {"archive.crv98"}, "BF-CBC"},
+      {{"-o", "both.crv98", "-c", "3des-eee", "-m", "ecb", "--no-compress"},
+       {"both.crv98"},
+       "DES3-ECB"},
+      {{"-e", "enc", "-c", "des"}, {"in/a.bin.enc", "in/b.txt.enc"}, "DES-CBC"},
+  };
+  std::vector<uint8_t> a = RandomBytes(150000, 1), b = {'h', 'i', '\n'};
+  WriteBytes(in + "/a.bin", a);
+  WriteBytes(in + "/b.txt", b);
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.outputs[0]);
+    std::vector<std::string> args = {"encrypt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("in");
+    RunResult enc = CliKey(args, "open sesame\n");
+    ASSERT_EQ(enc.status, 0) << enc.err;
+
+    for (const std::string& output : c.outputs) {
+      RunResult list = Cli({"list", dir / output});
+      ASSERT_EQ(list.status, 0) << list.err;
+      EXPECT_EQ(list.out.rfind("Name", 0), 0u);
+      for (const char* column :
+           {"Modified", "OrgSize", "ArcSize", "CRC", "Encryption", "Compression", c.encryption})
+        EXPECT_NE(list.out.find(column), std::string::npos) << column;
+    }
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::vector<std::string> dec = {"decrypt", "-C", out, "--folders", "none"};
+    for (const std::string& output : c.outputs) dec.push_back(dir / output);
+    RunResult run = CliKey(dec, "open sesame");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(out + "/a.bin"), a);
+    EXPECT_EQ(ReadBytes(out + "/b.txt"), b);
+    EXPECT_TRUE(Entries(tmp).empty());
+  }
+}
+
+TEST_F(CliTest, OneKeyServesMembersOfEveryCipher) {
+  WriteBytes(in + "/des.txt", RandomBytes(1000, 2));
+  WriteBytes(in + "/bf.txt", RandomBytes(1000, 3));
+  ASSERT_EQ(CliKey({"encrypt", "-o", "mix.crv98", "-c", "des", "in/des.txt"}, "k3y").status, 0);
+  RunResult add = CliKey(
+      {"encrypt", "-o", "mix.crv98", "--if-exists", "add", "-c", "3des-ede", "in/bf.txt"}, "k3y");
+  ASSERT_EQ(add.status, 0) << add.err;
+  // The hex digits of "k3y": padded with "0" digits they are the text key padded with zeros.
+  Launch launch;
+  launch.has_fd3 = true;
+  launch.fd3_text = "6B3379\n";
+  RunResult run =
+      Cli({"decrypt", "--key-hex-fd", "3", "-C", out, "--folders", "none", "mix.crv98"}, launch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/des.txt"), ReadBytes(in + "/des.txt"));
+  EXPECT_EQ(ReadBytes(out + "/bf.txt"), ReadBytes(in + "/bf.txt"));
+}
+
+TEST_F(CliTest, SelfExtractingOutputRunsAsAProgram) {
+  std::vector<uint8_t> data = RandomBytes(20000, 4);
+  WriteBytes(in + "/a.bin", data);
+  RunResult enc = CliKey({"encrypt", "--sfx", "-o", "self", "in/a.bin"}, "pw");
+  ASSERT_EQ(enc.status, 0) << enc.err;
+  ASSERT_FALSE(std::filesystem::exists(dir / "self"));
+  ASSERT_EQ(access((dir / "self.exe").c_str(), X_OK), 0);
+
+  Launch launch;
+  launch.has_stdin = true;
+  launch.stdin_text = "pw\n" + out + "\n";
+  launch.cwd = dir.path();
+  RunResult run = Child(dir / "self.exe", {}, launch, logs).Wait();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(out + "/in/a.bin"), data);
+}
+
+TEST_F(CliTest, WrongKeyFailsWithTheCrcMessageAndWritesNothing) {
+  WriteBytes(in + "/a.txt", RandomBytes(5000, 5));
+  ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "right").status, 0);
+  RunResult run = CliKey({"decrypt", "-C", out, "archive.crv98"}, "wrong");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("CRC error"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("-> corruption of"), std::string::npos) << run.err;
+  EXPECT_TRUE(Entries(out).empty());
+  EXPECT_TRUE(Entries(tmp).empty());
+}
+
+TEST_F(CliTest, WipeRemovesFilesOnlyWhenConfirmed) {
+  WriteBytes(in + "/keep", {1});
+  WriteBytes(in + "/a.txt", RandomBytes(3000, 6));
+  // Without a terminal nobody can say yes: the file stays.
+  RunResult asked = Cli({"wipe", "in/a.txt"});
+  EXPECT_EQ(asked.status, 0) << asked.err;
+  EXPECT_NE(asked.err.find("not wiped"), std::string::npos) << asked.err;
+  EXPECT_TRUE(std::filesystem::exists(in + "/a.txt"));
+
+  RunResult wiped = Cli({"wipe", "-y", "--passes", "2", "in/a.txt"});
+  EXPECT_EQ(wiped.status, 0) << wiped.err;
+  EXPECT_EQ(Entries(in), std::vector<std::string>{"keep"});
+}
+
+TEST_F(CliTest, EncryptWipesInputsAfterSuccess) {
+  WriteBytes(dir / "keep", {1});
+  std::filesystem::create_directories(in + "/sub");
+  WriteBytes(in + "/sub/a.txt", RandomBytes(3000, 7));
+  WriteBytes(in + "/b.txt", RandomBytes(30, 8));
+  RunResult enc = CliKey({"encrypt", "-r", "--wipe", "1", "-o", "w.crv98", "in"}, "k");
+  ASSERT_EQ(enc.status, 0) << enc.err;
+  EXPECT_FALSE(std::filesystem::exists(in));
+  RunResult run = CliKey({"decrypt", "-C", out, "--folders", "none", "w.crv98"}, "k");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(CliTest, CtrlCAbortsWithStatus130AndLeavesNothingHalfWritten) {
+  std::vector<uint8_t> data = RandomBytes(48u << 20, 9);
+  WriteBytes(in + "/big.bin", data);
+  Launch launch;
+  launch.has_fd3 = true;
+  launch.fd3_text = "k";
+  launch.tmpdir = tmp;
+  launch.cwd = dir.path();
+  Child child(CRV_CLI, {"encrypt", "--key-fd", "3", "-o", "big.crv98", "in/big.bin"}, launch, logs);
+  ASSERT_GT(child.pid(), 0);
+  // The run is under way once its first temporary file exists.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Entries(tmp).empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(Entries(tmp).empty());
+  kill(child.pid(), SIGINT);
+  RunResult run = child.Wait();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_NE(run.err.find("aborted by user"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.crv98"));
+  EXPECT_TRUE(Entries(tmp).empty());
+  EXPECT_EQ(ReadBytes(in + "/big.bin"), data);
+}
+
+TEST_F(CliTest, UsageErrorsExitWith2AndTouchNothing) {
+  WriteBytes(in + "/a.txt", {1, 2, 3});
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"shred", "in/a.txt"},
+      {"encrypt", "--key-fd", "0"},
+      {"encrypt", "--key-fd", "0", "-c", "rot13", "in/a.txt"},
+      {"encrypt", "--key-fd", "0", "-m", "ctr", "in/a.txt"},
+      {"encrypt", "--key-fd", "0", "-o", "x", "-e", "y", "in/a.txt"},
+      {"encrypt", "--key-fd", "0", "--wipe", "many", "in/a.txt"},
+      {"encrypt", "--key-fd", "0", "--no-zeros", "in/a.txt"},
+      {"encrypt", "--key-fd", "0", "-o"},
+      {"encrypt", "--key", "secret", "in/a.txt"},
+      {"encrypt", "in/a.txt"},  // no key option and no terminal
+      {"decrypt", "--key-fd", "0"},
+      {"decrypt", "--overwrite", "sometimes", "--key-fd", "0", "x.crv98"},
+      {"list"},
+      {"list", "--long", "x.crv98"},
+      {"wipe", "--passes", "0", "in/a.txt"},
+      {"wipe", "--skip", "archive", "in/a.txt"},
+  };
+  for (const auto& args : cases) {
+    Launch launch;
+    launch.has_stdin = true;
+    launch.stdin_text = "key\n";
+    RunResult run = Cli(args, launch);
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    EXPECT_EQ(run.status, 2) << line << run.err;
+    EXPECT_FALSE(run.err.empty()) << line;
+  }
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in", "in/a.txt", "out", "tmp"}));
+}
+
+TEST_F(CliTest, MissingInputsAndNonContainersFail) {
+  EXPECT_EQ(CliKey({"encrypt", "in/none.txt"}, "k").status, 1);
+  WriteBytes(in + "/plain.txt", {'x'});
+  RunResult list = Cli({"list", "in/plain.txt"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_NE(list.err.find("not a Corvid 98 container"), std::string::npos) << list.err;
+  EXPECT_EQ(CliKey({"decrypt", "-C", out, "in/plain.txt"}, "k").status, 1);
+  EXPECT_TRUE(Entries(out).empty());
+}
+
+TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
+  RunResult help = Cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* word : {"encrypt", "decrypt", "list", "wipe", "130"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
+      {"encrypt",
+       {"-o CONTAINER", "-e EXT", "--sfx", "-c ", "-m ", "--no-compress", "--replace",
+        "--if-exists", "--wipe PASSES", "--no-zeros", "-r", "--key-fd", "--key-hex-fd",
+        "--iv-hex-fd"}},
+      {"decrypt",
+       {"-C FOLDER", "--folders", "--overwrite", "--times", "--member NAME", "--key-fd"}},
+      {"list", {"Name", "Modified", "OrgSize", "ArcSize", "CRC", "Encryption", "Compression"}},
+      {"wipe", {"--passes N", "--no-zeros", "--keep-folders", "--skip", "-r"}},
+  };
+  for (const auto& [command, words] : options) {
+    RunResult run = Cli({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command;
+    for (const std::string& word : words)
+      EXPECT_NE(run.out.find(word), std::string::npos) << command << " " << word;
+  }
+}
+}  // namespace
