@@ -215,6 +215,25 @@ TEST_F(CliTest, SelfExtractingOutputRunsAsAProgram) {
   EXPECT_EQ(ReadBytes(out + "/in/a.bin"), data);
 }
 
+TEST_F(CliTest, MembersAreChosenByNameAndExistingFilesKeptWithoutATerminal) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 10));
+  WriteBytes(in + "/b.txt", RandomBytes(100, 11));
+  ASSERT_EQ(CliKey({"encrypt", "in"}, "k").status, 0);
+  RunResult one = CliKey(
+      {"decrypt", "-C", out, "--folders", "none", "--member", "b.txt", "archive.crv98"}, "k");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(CliKey({"decrypt", "-C", out, "--member", "c.txt", "archive.crv98"}, "k").status, 1);
+
+  // Nobody can answer the overwrite question: the existing file stays as it is.
+  WriteBytes(out + "/b.txt", {'o', 'l', 'd'});
+  RunResult all = CliKey({"decrypt", "-C", out, "--folders", "none", "archive.crv98"}, "k");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.err.find("Confirm File Overwrite"), std::string::npos) << all.err;
+  EXPECT_EQ(ReadBytes(out + "/b.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
+}
+
 TEST_F(CliTest, WrongKeyFailsWithTheCrcMessageAndWritesNothing) {
   WriteBytes(in + "/a.txt", RandomBytes(5000, 5));
   ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "right").status, 0);
