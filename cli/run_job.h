@@ -20,5 +20,6 @@ int CountSelection(const FileList& list);
 
 // Runs routine on the worker thread at level while Ctrl-C raises the abort flag and the bar
 // shows progress. Returns the exit status: 0 completed without an error message, 1 failed (or
-// completed after an error message), 130 aborted.
+// completed after an error message, or cancelled by a question's answer without a terminal),
+// 130 aborted by Ctrl-C or by the user at the terminal.
 int RunOnWorker(CliHost& host, std::function<int()> routine, uint32_t level);

@@ -234,6 +234,23 @@ TEST_F(CliTest, MembersAreChosenByNameAndExistingFilesKeptWithoutATerminal) {
   EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
 }
 
+TEST_F(CliTest, AnExistingOutputIsLeftAloneWithoutATerminal) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 12));
+  ASSERT_EQ(CliKey({"encrypt", "-o", "x.crv98", "in/a.txt"}, "k").status, 0);
+  std::vector<uint8_t> before = ReadBytes(dir / "x.crv98");
+  WriteBytes(in + "/b.txt", RandomBytes(100, 13));
+  RunResult again = CliKey({"encrypt", "-o", "x.crv98", "in/b.txt"}, "k");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("Output file already exists"), std::string::npos) << again.err;
+  EXPECT_EQ(ReadBytes(dir / "x.crv98"), before);
+
+  RunResult added = CliKey({"encrypt", "-o", "x.crv98", "--if-exists", "add", "in/b.txt"}, "k");
+  EXPECT_EQ(added.status, 0) << added.err;
+  RunResult list = Cli({"list", "x.crv98"});
+  EXPECT_NE(list.out.find(in + "/a.txt"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(in + "/b.txt"), std::string::npos) << list.out;
+}
+
 TEST_F(CliTest, WrongKeyFailsWithTheCrcMessageAndWritesNothing) {
   WriteBytes(in + "/a.txt", RandomBytes(5000, 5));
   ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "right").status, 0);
