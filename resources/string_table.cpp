@@ -79,6 +79,8 @@ constexpr StringEntry kStrings[] = {
     {2557, "%s : gzwrite() failed for %u bytes"},
     {2558, "%s : Size of random data file %s hast to be greater than 7 bytes!"},
     {2559, "%s : CRC error (%x != %x) -> corruption of %s or wrong key !"},
+    {2562, "You need to give a valid number (1-100000000) of 8 byte keys !"},
+    {2563, "Maximal number of 8 byte keys: 100000000"},
     {2567, "Wrong Login Key"},
     {2568, "%s : Key length must be in the range of (%d - %d) characters !"},
     {2569, "%s : Keys have to be the same !"},
