@@ -83,22 +83,6 @@ int OpenStoreDb(bool create, Db* db, long* error) {
   return 1;
 }
 
-// The store's tables as its access routines define them (schema version 1), for an import into
-// a store that does not exist yet; inside the import's transaction.
-int CreateTablesIfMissing(sqlite3* db) {
-  return sqlite3_exec(db,
-                      "CREATE TABLE IF NOT EXISTS reg_keys("
-                      " path TEXT PRIMARY KEY COLLATE NOCASE);"
-                      "CREATE TABLE IF NOT EXISTS reg_values("
-                      " key_path TEXT NOT NULL COLLATE NOCASE,"
-                      " name TEXT NOT NULL COLLATE NOCASE,"
-                      " type INTEGER NOT NULL,"
-                      " data BLOB NOT NULL,"
-                      " PRIMARY KEY(key_path, name));"
-                      "PRAGMA user_version=1;",
-                      nullptr, nullptr, nullptr);
-}
-
 int HasTables(sqlite3* db) {
   Statement s = Prepare(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='reg_keys'");
   return s && sqlite3_step(s.get()) == SQLITE_ROW;
@@ -663,7 +647,7 @@ int ImportRegistry(const std::string& file) {
   if (new_store) sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   int rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
-    if (new_store) rc = CreateTablesIfMissing(db.get());
+    if (new_store) rc = CreateRegistryTables(db.get());
     if (rc == SQLITE_OK) rc = ApplyOps(db.get(), ops);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

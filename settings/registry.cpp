@@ -114,16 +114,7 @@ int CreateSchema(sqlite3* db) {
   Exec(db, "PRAGMA journal_mode=WAL");
   WriteTransaction t(db);
   if (t.begun() != SQLITE_OK) return t.begun();
-  rc = Exec(db,
-            "CREATE TABLE IF NOT EXISTS reg_keys("
-            " path TEXT PRIMARY KEY COLLATE NOCASE);"
-            "CREATE TABLE IF NOT EXISTS reg_values("
-            " key_path TEXT NOT NULL COLLATE NOCASE,"
-            " name TEXT NOT NULL COLLATE NOCASE,"
-            " type INTEGER NOT NULL,"
-            " data BLOB NOT NULL,"
-            " PRIMARY KEY(key_path, name));"
-            "PRAGMA user_version=1;");
+  rc = CreateRegistryTables(db);
   if (rc != SQLITE_OK) return rc;
   return t.Commit();
 }
@@ -344,4 +335,18 @@ int StoreRegDword(int root, const std::string& section, const char* value_name, 
   uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                       static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   return StoreRegValue(root, section, value_name, bytes, REG_DWORD, 4);
+}
+
+int CreateRegistryTables(sqlite3* db) {
+  return sqlite3_exec(db,
+                      "CREATE TABLE IF NOT EXISTS reg_keys("
+                      " path TEXT PRIMARY KEY COLLATE NOCASE);"
+                      "CREATE TABLE IF NOT EXISTS reg_values("
+                      " key_path TEXT NOT NULL COLLATE NOCASE,"
+                      " name TEXT NOT NULL COLLATE NOCASE,"
+                      " type INTEGER NOT NULL,"
+                      " data BLOB NOT NULL,"
+                      " PRIMARY KEY(key_path, name));"
+                      "PRAGMA user_version=1;",
+                      nullptr, nullptr, nullptr);
 }

@@ -31,6 +31,10 @@ std::string RegistryDatabasePath();
 // call it before fork when the child will use the store.
 void CloseRegistry();
 
+// Creates the store's tables when they are missing (inside the caller's transaction). Returns
+// an SQLite result code.
+int CreateRegistryTables(sqlite3* db);
+
 // The key path messages show: "Software\Brindlecap GmbH\Corvid 98\CurrentVersion\<name>" for
 // the product tree, the name itself below HKEY_CLASSES_ROOT.
 std::string RegKeyText(int root, const std::string& name);
