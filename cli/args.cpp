@@ -66,6 +66,17 @@ uint32_t ArgScanner::Choice(const std::string& option, const std::vector<std::st
   return 0;
 }
 
+int ParseNumber(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.size() > 19) return 0;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = number;
+  return 1;
+}
+
 std::string StartFolder() {
   std::string folder;
   if (GetCurrentFolder(&folder)) return folder;

@@ -31,6 +31,9 @@ struct ArgScanner {
   bool has_pending_ = false;
 };
 
+// A decimal number of at most 19 digits. Returns 1 with *value, or 0 when text is anything else.
+int ParseNumber(const std::string& text, uint64_t* value);
+
 // The current folder, where the built-in default names point; "." when it cannot be found.
 std::string StartFolder();
 

@@ -10,6 +10,8 @@ int RunEncrypt(const std::vector<std::string>& args);
 int RunDecrypt(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunWipe(const std::vector<std::string>& args);
+// "create", "get" or "fingerprint" and its arguments.
+int RunKeyfile(const std::vector<std::string>& args);
 
 // The help texts: the program's, and each subcommand's ("encrypt", ...).
 const char* ProgramHelp();

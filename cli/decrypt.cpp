@@ -2,6 +2,7 @@
 // crv98-cli list: the members of containers as the contents view shows them.
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,43 @@ int ChooseMembers(std::vector<ContainerEntry>* containers, const std::vector<std
   return 1;
 }
 
+// The key length of a member's cipher: the length of the key-file keys that encrypt takes for it.
+size_t MemberKeyLength(const MemberHeader& rec) {
+  switch (rec.encryption) {
+    case 1:
+    case 4:
+      return 8;
+    case 2:
+      return rec.order == 1 ? 24 : 16;
+    case 5:
+      return 16;
+    case 6:
+      return 24;
+    default:
+      return kKeyBytes;
+  }
+}
+
+// The key lengths that the chosen encrypted members need; the headers tell the triple-DES order
+// that the listing leaves out. Returns 1, or 0 when a container cannot be opened (reported).
+int ChosenKeyLengths(const std::vector<ContainerEntry>& containers, std::set<size_t>* lengths) {
+  for (const ContainerEntry& entry : containers) {
+    File file;
+    int kind = 0;
+    if (!OpenContainer(entry.path, &file, &kind, "decode")) return 0;
+    MemberHeader rec;
+    uint32_t header_length = 0;
+    while (read_header(file, &rec, &header_length, kind)) {
+      bool chosen = std::any_of(entry.members.begin(), entry.members.end(),
+                                [&](const ChosenMember& m) { return m.name == rec.name; });
+      if (chosen && rec.encryption != 0) lengths->insert(MemberKeyLength(rec));
+      if (!skip(file, rec.stored_length)) break;
+    }
+  }
+  SetLastErrorCode(0);
+  return 1;
+}
+
 std::string Padded(const std::string& text, size_t width, bool right) {
   if (text.size() >= width) return text;
   std::string fill(width - text.size(), ' ');
@@ -115,12 +153,16 @@ int RunDecrypt(const std::vector<std::string>& args) {
       keys.key_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
     } else if (opt == "--iv-hex-fd") {
       keys.iv_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+    } else if (opt == "--keyfile") {
+      keys.keyfile = scan.Value(opt);
+      if (scan.error.empty() && keys.keyfile.empty()) scan.Fail("option --keyfile needs a file");
+    } else if (opt == "--key-number") {
+      keys.key_number = scan.Number(opt, 1, 4294967295u);
     } else {
       scan.Fail("unknown option " + opt);
     }
   }
-  if (scan.error.empty() && keys.key_fd >= 0 && keys.key_hex_fd >= 0)
-    scan.Fail("--key-fd and --key-hex-fd cannot be given together");
+  if (scan.error.empty() && !KeySourceError(keys).empty()) scan.Fail(KeySourceError(keys));
   if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to decrypt");
   if (!scan.error.empty()) return UsageError("decrypt", scan.error);
   if (!IsFolder(g_job.output_folder)) return Failure("no such folder: " + g_job.output_folder);
@@ -155,7 +197,22 @@ int RunDecrypt(const std::vector<std::string>& args) {
   // The initialisation vector of every member comes from its own header.
   std::string error, iv_ignored;
   if (!ObtainIv(keys, &iv_ignored, &error)) return UsageError("decrypt", error);
-  if (encrypted || keys.key_fd >= 0 || keys.key_hex_fd >= 0) {
+  if (!keys.keyfile.empty()) {
+    std::set<size_t> lengths;
+    if (encrypted && !ChosenKeyLengths(containers, &lengths)) return kExitFailed;
+    if (lengths.size() > 1) {
+      std::string list;
+      for (size_t length : lengths) list += (list.empty() ? "" : ", ") + std::to_string(length);
+      return UsageError("decrypt", "the chosen members use keys of different lengths (" + list +
+                                       " bytes): choose members of one length with --member");
+    }
+    if (!lengths.empty()) {
+      if (!ObtainKeyFileKey(AbsolutePath(keys.keyfile), keys.key_number, *lengths.begin(),
+                            &g_job.current_key, &error))
+        return error.empty() ? kExitFailed : UsageError("decrypt", error);
+      g_job.current_key.resize(2 * kKeyBytes, '0');
+    }
+  } else if (encrypted || keys.key_fd >= 0 || keys.key_hex_fd >= 0) {
     if (!ObtainKey(keys, kKeyBytes, false, &g_job.current_key, &error))
       return UsageError("decrypt", error);
   }

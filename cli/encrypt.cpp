@@ -64,6 +64,12 @@ void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts) {
       opts->keys.key_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
     } else if (opt == "--iv-hex-fd") {
       opts->keys.iv_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+    } else if (opt == "--keyfile") {
+      opts->keys.keyfile = scan.Value(opt);
+      if (scan.error.empty() && opts->keys.keyfile.empty())
+        scan.Fail("option --keyfile needs a file");
+    } else if (opt == "--key-number") {
+      opts->keys.key_number = scan.Number(opt, 1, 4294967295u);
     } else {
       scan.Fail("unknown option " + opt);
     }
@@ -71,8 +77,8 @@ void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts) {
   if (!scan.error.empty()) return;
   if (output_given && extension_given) scan.Fail("-o and -e cannot be given together");
   if (zeros_off && !passes_given) scan.Fail("--no-zeros belongs to --wipe");
-  if (opts->keys.key_fd >= 0 && opts->keys.key_hex_fd >= 0)
-    scan.Fail("--key-fd and --key-hex-fd cannot be given together");
+  std::string key_error = KeySourceError(opts->keys);
+  if (!key_error.empty()) scan.Fail(key_error);
   if (scan.operands.empty()) scan.Fail("no file or folder to encrypt");
   if (zeros_off) g_job.wipe_zeros = 0;
 }
@@ -122,8 +128,13 @@ int RunEncrypt(const std::vector<std::string>& args) {
   if (!ObtainIv(opts.keys, &g_job.current_iv, &error)) return UsageError("encrypt", error);
   if (g_job.encryption_type != 0) {
     size_t length = KeyLength(g_job.encryption_type, g_job.encryption_order);
-    if (!ObtainKey(opts.keys, length, true, &g_job.current_key, &error))
+    if (!opts.keys.keyfile.empty()) {
+      if (!ObtainKeyFileKey(AbsolutePath(opts.keys.keyfile), opts.keys.key_number, length,
+                            &g_job.current_key, &error))
+        return error.empty() ? kExitFailed : UsageError("encrypt", error);
+    } else if (!ObtainKey(opts.keys, length, true, &g_job.current_key, &error)) {
       return UsageError("encrypt", error);
+    }
   }
 
   if (!CountSelection(selection)) return kExitAborted;

@@ -11,6 +11,9 @@ constexpr char kKeyOptions[] =
     "                  is dropped)\n"
     "  --key-hex-fd N  read the key as hex digits from file descriptor N\n"
     "  --iv-hex-fd N   read the CBC initialisation vector (16 hex digits) from descriptor N\n"
+    "  --keyfile FILE --key-number N\n"
+    "                  take key number N (counted from 1) of the key file FILE (see\n"
+    "                  'crv98-cli keyfile --help')\n"
     "  (none)          the key is asked at the terminal without echo\n";
 
 constexpr char kProgram[] =
@@ -23,6 +26,7 @@ constexpr char kProgram[] =
     "  decrypt   extract the members of containers\n"
     "  list      show the members of containers\n"
     "  wipe      overwrite, truncate and delete files\n"
+    "  keyfile   create a key file, print one of its keys or its fingerprint\n"
     "\n"
     "'crv98-cli COMMAND --help' describes each command and its options.\n"
     "\n"
@@ -59,7 +63,9 @@ constexpr char kEncrypt[] =
     "  -r               take the files of subfolders too\n"
     "\n"
     "A text key longer than the cipher's key is cut, a shorter one is padded with zero bytes;\n"
-    "a hex key is padded with \"0\" digits. A key typed at the terminal is typed twice.\n";
+    "a hex key is padded with \"0\" digits. A key typed at the terminal is typed twice.\n"
+    "With --keyfile the key is key number N among the keys of the cipher's length: 8 bytes\n"
+    "for des, 16 for 3des-ede, 24 for 3des-eee, 56 for blowfish.\n";
 
 constexpr char kDecrypt[] =
     "Usage: crv98-cli decrypt [-C FOLDER] [--folders minimal|maximal|none|complete]\n"
@@ -81,7 +87,11 @@ constexpr char kDecrypt[] =
     "One key serves every member whatever its cipher: a text key is padded with zero bytes to\n"
     "56 bytes, a hex key with \"0\" digits to 112, and each cipher takes the first bytes of it\n"
     "that it needs. Each member carries its own initialisation vector, so --iv-hex-fd is read\n"
-    "and ignored. A member whose CRC does not match (a wrong key or damage) is not written.\n";
+    "and ignored. A member whose CRC does not match (a wrong key or damage) is not written.\n"
+    "With --keyfile the key is key number N among the keys of the length that the members'\n"
+    "cipher uses (8 bytes for DES, 16 for triple DES EDE, 24 for EEE, 56 for Blowfish), as\n"
+    "encrypt chose it; the chosen members must then share one key length (choose them with\n"
+    "--member otherwise).\n";
 
 constexpr char kList[] =
     "Usage: crv98-cli list CONTAINER...\n"
@@ -101,6 +111,35 @@ constexpr char kWipe[] =
     "                   wiped unless this is given)\n"
     "  -r               take the files of subfolders too\n";
 
+constexpr char kKeyfile[] =
+    "Usage: crv98-cli keyfile create KEYFILE [--data FILE] [--key-fd N] [--iv-fd N]\n"
+    "                                [--count N]\n"
+    "       crv98-cli keyfile get KEYFILE N --length 8|16|24|56\n"
+    "       crv98-cli keyfile fingerprint KEYFILE\n"
+    "A key file is a pool of key material: for a key length L it holds (size / L) keys, and\n"
+    "key number N is the L bytes at offset (N - 1) x L. Any file can serve as a key file.\n"
+    "\n"
+    "create writes N 8-byte keys (default 50000, at most 100000000) to KEYFILE, replacing it\n"
+    "when it exists: the first 32768 bytes of the data file are encrypted with DES in CBC\n"
+    "mode over and over, each key chained to all before it.\n"
+    "  --data FILE      the data file, at least 8 bytes (default: this program's own file)\n"
+    "  --key-fd N       read the key text from file descriptor N; only its first 8\n"
+    "                   characters count\n"
+    "  --iv-fd N        read the init vector text (first 8 characters) from descriptor N\n"
+    "  --count N        the number of keys\n"
+    "  Without --key-fd or --iv-fd the text is asked at the terminal without echo. An empty\n"
+    "  text stands for the current time in seconds since 1970, which anyone can guess: give\n"
+    "  a key text of your own. The keys are written to a temporary file beside KEYFILE that\n"
+    "  is renamed to KEYFILE at the end; after a failure or Ctrl-C (exit status 130) it is\n"
+    "  deleted and KEYFILE is left as it was. The progress is shown on stderr when that is a\n"
+    "  terminal. The key file is readable by its owner only.\n"
+    "\n"
+    "get prints key number N of length 8, 16, 24 or 56 bytes as upper-case hex digits on\n"
+    "stdout. This is secret material: whoever sees it can decrypt what it encrypted.\n"
+    "\n"
+    "fingerprint prints the RIPEMD-160 digest of the whole file as 40 upper-case hex digits,\n"
+    "so that two holders can check that their key files are the same.\n";
+
 std::string g_text;
 }  // namespace
 
@@ -113,6 +152,7 @@ const char* CommandHelp(const std::string& command) {
   if (command == "decrypt") return (g_text = std::string(kDecrypt) + "\n" + kKeyOptions).c_str();
   if (command == "list") return kList;
   if (command == "wipe") return kWipe;
+  if (command == "keyfile") return kKeyfile;
   return kProgram;
 }
 

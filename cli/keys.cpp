@@ -7,6 +7,8 @@
 
 #include "file.h"
 #include "hex.h"
+#include "job.h"
+#include "keyfile.h"
 #include "secure.h"
 #include "string_table.h"
 #include "terminal.h"
@@ -85,6 +87,16 @@ int HexKeyHex(const std::string& hex, size_t length, std::string* out) {
   return 1;
 }
 
+std::string KeySourceError(const KeySource& source) {
+  if (source.key_fd >= 0 && source.key_hex_fd >= 0)
+    return "--key-fd and --key-hex-fd cannot be given together";
+  if (source.keyfile.empty() != (source.key_number == 0))
+    return "--keyfile and --key-number go together";
+  if (!source.keyfile.empty() && (source.key_fd >= 0 || source.key_hex_fd >= 0))
+    return "--keyfile cannot be given with --key-fd or --key-hex-fd";
+  return std::string();
+}
+
 int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string* key_hex,
               std::string* error) {
   std::string text;
@@ -147,4 +159,35 @@ int ObtainIv(const KeySource& source, std::string* iv_hex, std::string* error) {
              " is not made of hex digits";
   SecureZero(text.data(), text.size());
   return ok;
+}
+
+int ObtainKeyFileKey(const std::string& path, uint64_t number, size_t length, std::string* key_hex,
+                     std::string* error) {
+  SetLastErrorCode(0);
+  if (!FileExists(path)) {
+    *error = "no such key file: " + path;
+    return 0;
+  }
+  uint64_t count = KeyFileKeyCount(path, static_cast<uint32_t>(length));
+  if (number == 0 || number > count) {
+    *error = "the key file " + path + " holds " + std::to_string(count) + " keys of " +
+             std::to_string(length) + " bytes: there is no key number " + std::to_string(number);
+    return 0;
+  }
+  return GetKeyFilePassword(path, number, key_hex, static_cast<uint32_t>(length));
+}
+
+int ObtainText(int fd, const std::string& prompt, const std::string& option, std::string* text,
+               std::string* error) {
+  if (fd >= 0) {
+    if (!ReadDescriptor(fd, text, error)) return 0;
+    DropLineEnd(text);
+    return 1;
+  }
+  if (!StdinIsTerminal()) {
+    *error = prompt + ": no " + option + " given and no terminal to ask at";
+    return 0;
+  }
+  if (!TypeKey(prompt + " (empty: the current time): ", text)) text->clear();
+  return 1;
 }

@@ -1,5 +1,5 @@
 // crv98-cli, the command-line program: encrypt, decrypt, list and wipe over the same job record
-// and worker routines as the desktop program, with the terminal as its host.
+// and worker routines as the desktop program, with the terminal as its host; and key files.
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
   if (command == "decrypt") return RunDecrypt(args);
   if (command == "list") return RunList(args);
   if (command == "wipe") return RunWipe(args);
+  if (command == "keyfile") return RunKeyfile(args);
   WriteStderr("crv98-cli: unknown command '" + command + "'\nTry 'crv98-cli --help'.\n");
   return kExitUsage;
 }

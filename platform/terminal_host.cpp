@@ -67,6 +67,13 @@ int TerminalHost::AskSaveFileName(const std::string& title, const std::string& /
   return 1;
 }
 
+int TerminalHost::AskPassword(const std::string& caption, const std::string& prompt,
+                              std::string* password) {
+  if (!StdinIsTerminal()) return 0;
+  WriteStderr(caption + ": " + prompt + " ");
+  return ReadLine(password, false);
+}
+
 int TerminalHost::AskReplace(const std::string& member, const std::string& member_info,
                              const std::string& input_info, uint32_t* mode) {
   if (!StdinIsTerminal()) return 0;

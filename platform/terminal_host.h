@@ -13,6 +13,9 @@ class TerminalHost : public Host {
   // On a terminal a prompt for the name; an empty answer cancels.
   int AskSaveFileName(const std::string& title, const std::string& filter,
                       const std::string& default_ext, std::string* path) override;
+  // On a terminal "caption: prompt" and a line typed without echo; elsewhere a cancel.
+  int AskPassword(const std::string& caption, const std::string& prompt,
+                  std::string* password) override;
 
   // The conflict questions: on a terminal a prompt whose answers "always" and "never" also set
   // *mode; without a terminal the answer that loses nothing (skip, cancel).

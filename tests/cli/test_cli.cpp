@@ -1,7 +1,9 @@
 // crv98-cli end to end: the built program run on real files, with keys on pipes, its exit status,
 // its messages and the files it leaves.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // OpenSSL's RIPEMD160() is the oracle
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/ripemd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "hex.h"
+#include "keyfile.h"
 #include "scratch.h"
 
 extern char** environ;
@@ -30,6 +34,8 @@ struct Launch {
   bool has_stdin = false;  // otherwise stdin is /dev/null
   std::string fd3_text;
   bool has_fd3 = false;
+  std::string fd4_text;
+  bool has_fd4 = false;
   std::string tmpdir;
   std::string cwd;
 };
@@ -62,6 +68,8 @@ class Child {
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     int key = launch.has_fd3 ? FilledPipe(launch.fd3_text) : -1;
     if (key >= 0) posix_spawn_file_actions_adddup2(&actions, key, 3);
+    int iv = launch.has_fd4 ? FilledPipe(launch.fd4_text) : -1;
+    if (iv >= 0) posix_spawn_file_actions_adddup2(&actions, iv, 4);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
@@ -82,6 +90,7 @@ class Child {
     posix_spawn_file_actions_destroy(&actions);
     if (in >= 0) close(in);
     if (key >= 0) close(key);
+    if (iv >= 0) close(iv);
   }
   pid_t pid() const { return pid_; }
   RunResult Wait() {
@@ -360,7 +369,7 @@ TEST_F(CliTest, MissingInputsAndNonContainersFail) {
 TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
   RunResult help = Cli({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* word : {"encrypt", "decrypt", "list", "wipe", "130"})
+  for (const char* word : {"encrypt", "decrypt", "list", "wipe", "keyfile", "130"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   const std::vector<std::pair<std::string, std::vector<std::string>>> options = {
       {"encrypt",
@@ -371,6 +380,9 @@ TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
        {"-C FOLDER", "--folders", "--overwrite", "--times", "--member NAME", "--key-fd"}},
       {"list", {"Name", "Modified", "OrgSize", "ArcSize", "CRC", "Encryption", "Compression"}},
       {"wipe", {"--passes N", "--no-zeros", "--keep-folders", "--skip", "-r"}},
+      {"keyfile",
+       {"create KEYFILE", "--data FILE", "--key-fd N", "--iv-fd N", "--count N", "get KEYFILE N",
+        "--length 8|16|24|56", "fingerprint KEYFILE", "current time", "secret", "130"}},
   };
   for (const auto& [command, words] : options) {
     RunResult run = Cli({command, "--help"});
@@ -378,5 +390,186 @@ TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
     for (const std::string& word : words)
       EXPECT_NE(run.out.find(word), std::string::npos) << command << " " << word;
   }
+}
+// Key files.
+
+class CliKeyfileTest : public CliTest {
+ protected:
+  // keyfile create with key and IV texts on descriptors 3 and 4.
+  RunResult Create(const std::string& key_file, const std::vector<std::string>& more,
+                   const std::string& key, const std::string& iv) {
+    Launch launch;
+    launch.has_fd3 = launch.has_fd4 = true;
+    launch.fd3_text = key;
+    launch.fd4_text = iv;
+    std::vector<std::string> args = {"keyfile", "create",  key_file, "--key-fd",
+                                     "3",       "--iv-fd", "4"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Cli(args, launch);
+  }
+  // A key file of count 8-byte keys from a random data file.
+  std::string MakeKeyFile(uint64_t count) {
+    WriteBytes(dir / "data", RandomBytes(3000, 20));
+    std::string path = dir / "k.key";
+    RunResult run = Create(path, {"--data", dir / "data", "--count", std::to_string(count)},
+                           "swordfish\n", "salt\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return path;
+  }
+};
+
+TEST_F(CliKeyfileTest, CreateGetAndFingerprintAgreeWithTheLibrary) {
+  std::vector<uint8_t> data = RandomBytes(5000, 21);
+  WriteBytes(dir / "data", data);
+  // The line ends of the texts are not part of them; of the key only 8 characters count.
+  RunResult run =
+      Create("new.key", {"--data", "data", "--count", "1001"}, "swordfish-long\n", "iv\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> bytes = ReadBytes(dir / "new.key");
+  ASSERT_EQ(bytes.size(), 8008u);
+  EXPECT_EQ(std::filesystem::status(dir / "new.key").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_EQ(CreateKeyFile(dir / "lib.key", dir / "data", "swordfis", "iv", 1001), 1);
+  EXPECT_EQ(bytes, ReadBytes(dir / "lib.key"));
+  EXPECT_EQ(Entries(dir.path()),
+            (std::vector<std::string>{"data", "in", "lib.key", "new.key", "out", "tmp"}));
+
+  const std::pair<uint64_t, uint32_t> keys[] = {{1, 8}, {1001, 8}, {2, 16}, {333, 24}, {143, 56}};
+  for (const auto& [n, length] : keys) {
+    RunResult get =
+        Cli({"keyfile", "get", "new.key", std::to_string(n), "--length", std::to_string(length)});
+    ASSERT_EQ(get.status, 0) << n << " " << get.err;
+    std::string expected;
+    ASSERT_EQ(GetKeyFilePassword(dir / "new.key", n, &expected, length), 1);
+    EXPECT_EQ(get.out, expected + "\n");
+    EXPECT_EQ(get.out, bytes_to_hex(bytes.data() + (n - 1) * length, length) + "\n");
+  }
+
+  uint8_t digest[20];
+  RIPEMD160(bytes.data(), bytes.size(), digest);
+  RunResult fingerprint = Cli({"keyfile", "fingerprint", "new.key"});
+  EXPECT_EQ(fingerprint.status, 0) << fingerprint.err;
+  EXPECT_EQ(fingerprint.out, bytes_to_hex(digest, 20) + "\n");
+  EXPECT_EQ(Cli({"keyfile", "fingerprint", "none.key"}).status, 1);
+}
+
+TEST_F(CliKeyfileTest, EncryptAndDecryptWithAKeyFileKey) {
+  std::string key_file = MakeKeyFile(100);
+  WriteBytes(in + "/a.bin", RandomBytes(4000, 22));
+  WriteBytes(in + "/b.bin", RandomBytes(4000, 23));
+  auto key = [&](const std::string& n) {
+    return std::vector<std::string>{"--keyfile", key_file, "--key-number", n};
+  };
+  auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  // Key 3 of 8 bytes and key 2 of 24 bytes lie elsewhere in the file than the first bytes of
+  // the 56-byte keys of the same numbers: decryption must pick the length of each cipher.
+  ASSERT_EQ(Cli(with({"encrypt", "-o", "x.crv98", "-c", "des", "in/a.bin"}, key("3"))).status, 0);
+  ASSERT_EQ(Cli(with({"encrypt", "-o", "y.crv98", "-c", "3des-eee", "in/b.bin"}, key("2"))).status,
+            0);
+  RunResult des = Cli(with({"decrypt", "-C", out, "--folders", "none", "x.crv98"}, key("3")));
+  ASSERT_EQ(des.status, 0) << des.err;
+  EXPECT_EQ(ReadBytes(out + "/a.bin"), ReadBytes(in + "/a.bin"));
+  RunResult eee = Cli(with({"decrypt", "-C", out, "--folders", "none", "y.crv98"}, key("2")));
+  ASSERT_EQ(eee.status, 0) << eee.err;
+  EXPECT_EQ(ReadBytes(out + "/b.bin"), ReadBytes(in + "/b.bin"));
+
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directory(out);
+  RunResult wrong = Cli(with({"decrypt", "-C", out, "x.crv98"}, key("4")));
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("CRC error"), std::string::npos) << wrong.err;
+  EXPECT_TRUE(Entries(out).empty());
+
+  // One key-file key cannot serve members whose ciphers differ in key length.
+  ASSERT_EQ(
+      Cli(with({"encrypt", "-o", "x.crv98", "--if-exists", "add", "-c", "blowfish", "in/b.bin"},
+               key("3")))
+          .status,
+      0);
+  RunResult mixed = Cli(with({"decrypt", "-C", out, "x.crv98"}, key("3")));
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.err.find("different lengths (8, 56 bytes)"), std::string::npos) << mixed.err;
+  RunResult chosen = Cli(
+      with({"decrypt", "-C", out, "--folders", "none", "--member", "b.bin", "x.crv98"}, key("3")));
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"b.bin"});
+}
+
+TEST_F(CliKeyfileTest, UsageErrorsExitWith2AndWriteNothing) {
+  std::string key_file = MakeKeyFile(10);  // 80 bytes: ten keys of 8, one of 56
+  WriteBytes(in + "/a.txt", {1, 2, 3});
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"keyfile"}, "create, get or fingerprint"},
+      {{"keyfile", "make", "n.key"}, "unknown keyfile command"},
+      {{"keyfile", "get", key_file, "1", "--length", "12"}, "takes 8|16|24|56"},
+      {{"keyfile", "get", key_file, "1"}, "--length 8|16|24|56 is needed"},
+      {{"keyfile", "get", key_file, "0", "--length", "8"}, "counted from 1"},
+      {{"keyfile", "get", key_file, "11", "--length", "8"},
+       "holds 10 keys of 8 bytes: there is no key number 11"},
+      {{"keyfile", "get", key_file, "2", "--length", "56"}, "there is no key number 2"},
+      {{"keyfile", "get", dir / "none.key", "1", "--length", "8"}, "no such key file"},
+      {{"keyfile", "create", "n.key", "--key-fd", "0", "--iv-fd", "0"}, "different descriptors"},
+      {{"keyfile", "create", "n.key", "--count", "0"},
+       "You need to give a valid number (1-100000000) of 8 byte keys !"},
+      {{"keyfile", "create", "n.key", "--count", "100000001"},
+       "Maximal number of 8 byte keys: 100000000"},
+      {{"keyfile", "create", "n.key"}, "no --key-fd given and no terminal"},
+      {{"encrypt", "--keyfile", key_file, "in/a.txt"}, "go together"},
+      {{"encrypt", "--key-number", "1", "in/a.txt"}, "go together"},
+      {{"encrypt", "--keyfile", key_file, "--key-number", "0", "in/a.txt"}, "from 1 to"},
+      {{"encrypt", "--keyfile", key_file, "--key-number", "1", "--key-fd", "0", "in/a.txt"},
+       "cannot be given with"},
+      {{"encrypt", "-c", "des", "--keyfile", key_file, "--key-number", "11", "in/a.txt"},
+       "holds 10 keys of 8 bytes"},
+      {{"encrypt", "--keyfile", key_file, "--key-number", "2", "in/a.txt"},
+       "holds 1 keys of 56 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    RunResult run = Cli(c.args);
+    EXPECT_EQ(run.status, 2) << line << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << line << run.err;
+    EXPECT_TRUE(run.out.empty()) << line;
+  }
+  EXPECT_EQ(Entries(dir.path()),
+            (std::vector<std::string>{"data", "in", "in/a.txt", "k.key", "out", "tmp"}));
+}
+
+TEST_F(CliKeyfileTest, CtrlCStopsCreationAndKeepsTheOldKeyFile) {
+  std::string key_file = MakeKeyFile(5);
+  std::vector<uint8_t> before = ReadBytes(key_file);
+  Launch launch;
+  launch.has_fd3 = launch.has_fd4 = true;
+  launch.cwd = dir.path();
+  launch.tmpdir = tmp;
+  Child child(CRV_CLI,
+              {"keyfile", "create", key_file, "--data", dir / "data", "--key-fd", "3", "--iv-fd",
+               "4", "--count", "100000000"},
+              launch, logs);
+  ASSERT_GT(child.pid(), 0);
+  // Creation is under way once its temporary file beside the key file holds keys.
+  auto growing = [&] {
+    for (const std::string& name : Entries(dir.path()))
+      if (name.rfind("crv98c", 0) == 0 && std::filesystem::file_size(dir / name) > 0) return true;
+    return false;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!growing() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(growing());
+  kill(child.pid(), SIGINT);
+  RunResult run = child.Wait();
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_NE(run.err.find("aborted"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(key_file), before);
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"data", "in", "k.key", "out", "tmp"}));
 }
 }  // namespace
