@@ -9,6 +9,7 @@
 #include "args.h"
 #include "commands.h"
 #include "container.h"
+#include "decode.h"
 #include "file.h"
 #include "folders.h"
 #include "job.h"
@@ -165,7 +166,11 @@ int RunDecrypt(const std::vector<std::string>& args) {
   if (scan.error.empty() && !KeySourceError(keys).empty()) scan.Fail(KeySourceError(keys));
   if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to decrypt");
   if (!scan.error.empty()) return UsageError("decrypt", scan.error);
-  if (!IsFolder(g_job.output_folder)) return Failure("no such folder: " + g_job.output_folder);
+  // A missing output folder is made, as extraction makes the folders below it.
+  if (!IsFolder(g_job.output_folder)) {
+    if (FileExists(g_job.output_folder)) return Failure("not a folder: " + g_job.output_folder);
+    if (!CreateSubDirs(g_job.output_folder + "/")) return kExitFailed;
+  }
 
   std::vector<ContainerEntry> containers;
   std::vector<std::vector<MemberEntry>> listed;

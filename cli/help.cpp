@@ -73,7 +73,7 @@ constexpr char kDecrypt[] =
     "                         [--member NAME]... KEY-OPTIONS CONTAINER...\n"
     "Extracts the members of the containers (plain, self-extracting and CRV32) below a folder.\n"
     "\n"
-    "  -C FOLDER        the output folder (default: the current folder)\n"
+    "  -C FOLDER        the output folder, made when missing (default: the current folder)\n"
     "  --folders MODE   how much of each stored path is created below it: minimal (the path\n"
     "                   from the deepest folder that all members share; the default),\n"
     "                   maximal (the whole path below the root), none (the file name only),\n"

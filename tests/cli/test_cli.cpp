@@ -243,6 +243,20 @@ TEST_F(CliTest, MembersAreChosenByNameAndExistingFilesKeptWithoutATerminal) {
   EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
 }
 
+TEST_F(CliTest, AMissingOutputFolderIsMadeAndAFileIsRefused) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 14));
+  ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "k").status, 0);
+  RunResult made =
+      CliKey({"decrypt", "-C", out + "/new/deeper", "--folders", "none", "archive.crv98"}, "k");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(ReadBytes(out + "/new/deeper/a.txt"), ReadBytes(in + "/a.txt"));
+
+  WriteBytes(out + "/plain", {1});
+  RunResult refused = CliKey({"decrypt", "-C", out + "/plain", "archive.crv98"}, "k");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not a folder: " + out + "/plain"), std::string::npos) << refused.err;
+}
+
 TEST_F(CliTest, AnExistingOutputIsLeftAloneWithoutATerminal) {
   WriteBytes(in + "/a.txt", RandomBytes(100, 12));
   ASSERT_EQ(CliKey({"encrypt", "-o", "x.crv98", "in/a.txt"}, "k").status, 0);
