@@ -39,24 +39,6 @@ std::string OpensslCheckValue(const std::string& password) {
   return bytes_to_hex(out, sizeof out);
 }
 
-// A recording host that also answers password questions from a script (nullopt cancels).
-class PasswordHost : public RecordingHost {
- public:
-  int AskPassword(const std::string& caption, const std::string& prompt,
-                  std::string* password) override {
-    asked.push_back(caption + " / " + prompt);
-    if (passwords.empty() || !passwords.front()) {
-      if (!passwords.empty()) passwords.pop_front();
-      return 0;
-    }
-    *password = *passwords.front();
-    passwords.pop_front();
-    return 1;
-  }
-  std::deque<std::optional<std::string>> passwords;
-  std::vector<std::string> asked;
-};
-
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -126,7 +108,7 @@ class LoginTest : public ::testing::Test {
 
   ScratchDir dir_;
   ScopedRecordingHost scoped_;  // resets the job record around the test
-  PasswordHost host_;
+  RecordingHost host_;
   std::unique_ptr<LogRecord> log_;
 };
 
@@ -208,8 +190,8 @@ TEST_F(LoginTest, FirstRunDialogAsksAgainUntilAPairPasses) {
   EXPECT_TRUE(g_logged_in);
   EXPECT_EQ(g_login_block, LoginBlock("abc12!"));
   ASSERT_EQ(host_.messages.size(), 2u);
-  EXPECT_EQ(host_.asked.front(), "Please choose your Login Password / Login Password:");
-  EXPECT_EQ(host_.asked.back(), "Please choose your Login Password / Confirmation:");
+  EXPECT_EQ(host_.password_prompts.front(), "Please choose your Login Password / Login Password:");
+  EXPECT_EQ(host_.password_prompts.back(), "Please choose your Login Password / Confirmation:");
 
   host_.passwords = {"abcdef", std::nullopt};
   EXPECT_EQ(FirstRunLoginDialog(), 0);
@@ -226,7 +208,7 @@ TEST_F(LoginTest, LoginDialogAcceptsOnlyThePasswordOfTheStoredCheckValue) {
   EXPECT_EQ(host_.messages[1].caption, "OnOK()");
   EXPECT_EQ(host_.messages[1].text, "Wrong Login Key");
   EXPECT_EQ(host_.messages[1].icon, kIconError);
-  EXPECT_EQ(host_.asked[0], "Enter your Login Password / Login Password:");
+  EXPECT_EQ(host_.password_prompts[0], "Enter your Login Password / Login Password:");
 
   host_.passwords = {"wrong", std::nullopt};
   g_login_block.clear();

@@ -23,23 +23,6 @@
 #include "startup.h"
 
 namespace {
-// A recording host that answers password questions from a script (nullopt cancels).
-class PasswordHost : public RecordingHost {
- public:
-  int AskPassword(const std::string& caption, const std::string& prompt,
-                  std::string* password) override {
-    asked.push_back(caption + " / " + prompt);
-    if (passwords.empty() || !passwords.front()) {
-      if (!passwords.empty()) passwords.pop_front();
-      return 0;
-    }
-    *password = *passwords.front();
-    passwords.pop_front();
-    return 1;
-  }
-  std::deque<std::optional<std::string>> passwords;
-  std::vector<std::string> asked;
-};
 
 std::string ReadText(const std::string& path) {
   std::vector<uint8_t> bytes = ReadBytes(path);
@@ -154,12 +137,12 @@ class StartupTest : public ::testing::Test {
     g_login_block.clear();
     g_settings = Settings();
     host_.messages.clear();
-    host_.asked.clear();
+    host_.password_prompts.clear();
   }
 
   ScratchDir dir_;
   ScopedRecordingHost rec_;
-  PasswordHost host_;
+  RecordingHost host_;
   std::vector<std::optional<std::string>> saved_;
 };
 
@@ -170,7 +153,7 @@ TEST_F(StartupTest, FirstRunWritesEveryRowInTableOrderAndInstalledLast) {
   ASSERT_EQ(CheckPerUserInstall(), 1);
   EXPECT_TRUE(g_first_run);
   EXPECT_TRUE(g_logged_in);
-  EXPECT_EQ(host_.asked,
+  EXPECT_EQ(host_.password_prompts,
             (std::vector<std::string>{"Please choose your Login Password / Login Password:",
                                       "Please choose your Login Password / Confirmation:"}));
   EXPECT_TRUE(host_.messages.empty());
@@ -199,7 +182,7 @@ TEST_F(StartupTest, FirstRunWritesEveryRowInTableOrderAndInstalledLast) {
 
   // The same start goes on with the new login: the stored settings, the default keys unsealed.
   ASSERT_EQ(LoginAndLoadSettings(), 1);
-  EXPECT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.password_prompts.size(), 2u);
   EXPECT_EQ(g_settings.passwords.keys, g_default_settings.passwords.keys);
   EXPECT_EQ(g_settings.wipe.wipe_passes, 3u);
 
@@ -209,7 +192,8 @@ TEST_F(StartupTest, FirstRunWritesEveryRowInTableOrderAndInstalledLast) {
   ASSERT_EQ(CheckPerUserInstall(), 1);
   EXPECT_FALSE(g_first_run);
   ASSERT_EQ(LoginAndLoadSettings(), 1);
-  EXPECT_EQ(host_.asked, (std::vector<std::string>{"Enter your Login Password / Login Password:"}));
+  EXPECT_EQ(host_.password_prompts,
+            (std::vector<std::string>{"Enter your Login Password / Login Password:"}));
   EXPECT_TRUE(g_logged_in);
   EXPECT_EQ(g_settings.passwords.keys, g_default_settings.passwords.keys);
 }
@@ -276,7 +260,7 @@ TEST_F(StartupTest, UnInstallWithoutInstalledRunsTheFirstRunAgain) {
   host_.passwords = {"Other#22", "Other#22"};
   ASSERT_EQ(CheckPerUserInstall(), 1);  // no desktop tools in the search path: still set up
   EXPECT_TRUE(g_first_run);
-  EXPECT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.password_prompts.size(), 2u);
   ASSERT_EQ(LoginAndLoadSettings(), 1);
   EXPECT_EQ(g_settings.wipe.wipe_passes, 3u);
   std::string check;

@@ -60,3 +60,14 @@ ScopedRecordingHost::~ScopedRecordingHost() {
   SetWriteFault(0, 0);
   ResetJob();
 }
+
+int RecordingHost::AskPassword(const std::string& caption, const std::string& prompt,
+                               std::string* password) {
+  password_prompts.push_back(caption + " / " + prompt);
+  if (passwords.empty()) return 0;
+  std::optional<std::string> answer = passwords.front();
+  passwords.pop_front();
+  if (!answer) return 0;
+  *password = *answer;
+  return 1;
+}

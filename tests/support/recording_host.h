@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,8 @@ class RecordingHost : public Host {
                       uint32_t* mode) override;
   int AskOverwrite(const std::string& path, const std::string& existing_info,
                    const std::string& incoming_info, uint32_t* mode) override;
+  int AskPassword(const std::string& caption, const std::string& prompt,
+                  std::string* password) override;
 
   std::vector<RecordedMessage> messages;
   std::vector<std::string> lines;
@@ -57,6 +60,10 @@ class RecordingHost : public Host {
   std::deque<ScriptedAnswer> output_answers;
   std::deque<ScriptedAnswer> overwrite_answers;
   std::vector<AskedQuestion> questions;
+  // Next password answers (nullopt, or none left, cancels) and the questions as
+  // "caption / prompt".
+  std::deque<std::optional<std::string>> passwords;
+  std::vector<std::string> password_prompts;
 };
 
 // Installs a recording host in the job record for the lifetime of a test and resets the job.
