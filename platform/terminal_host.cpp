@@ -41,15 +41,17 @@ int AskYesSkip(const std::string& text, uint32_t* mode) {
 
 int TerminalHost::MessageBox(const std::string& caption, const std::string& text, int icon) {
   if (icon == kIconError) ++errors_;
+  // A failure message already starts with its operation's name, which is also its caption.
+  std::string shown = text.compare(0, caption.size(), caption) == 0 ? text : caption + ": " + text;
   if (icon != kIconQuestion) {
-    WriteStderr(caption + ": " + text + "\n");
+    WriteStderr(shown + "\n");
     return kAnswerOk;
   }
   if (!StdinIsTerminal()) {
-    WriteStderr(caption + ": " + text + " no\n");
+    WriteStderr(shown + " no\n");
     return kAnswerNo;
   }
-  return Choose(caption + ": " + text + " [y/n] ", "yn") == 'y' ? kAnswerYes : kAnswerNo;
+  return Choose(shown + " [y/n] ", "yn") == 'y' ? kAnswerYes : kAnswerNo;
 }
 
 int TerminalHost::AddProgressLine(const std::string& text) {

@@ -7,7 +7,8 @@
 
 class TerminalHost : public Host {
  public:
-  // "caption: text" on stderr. A question asks for y/n on a terminal and answers No elsewhere.
+  // "caption: text" on stderr (the text alone when it starts with the caption). A question asks
+  // for y/n on a terminal and answers No elsewhere.
   int MessageBox(const std::string& caption, const std::string& text, int icon) override;
   int AddProgressLine(const std::string& text) override;
   // On a terminal a prompt for the name; an empty answer cancels.

@@ -281,6 +281,9 @@ TEST_F(CliTest, WrongKeyFailsWithTheCrcMessageAndWritesNothing) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("CRC error"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("-> corruption of"), std::string::npos) << run.err;
+  // The operation's name starts the message once, not once more as its caption.
+  EXPECT_NE(run.err.find("extract() : CRC error"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("extract(): "), std::string::npos) << run.err;
   EXPECT_TRUE(Entries(out).empty());
   EXPECT_TRUE(Entries(tmp).empty());
 }
