@@ -6,6 +6,19 @@
 #include "commands.h"
 #include "terminal.h"
 
+namespace {
+bool KnownCommand(const std::string& command) {
+  for (const char* known : {"encrypt", "decrypt", "list", "wipe", "keyfile"})
+    if (command == known) return true;
+  return false;
+}
+
+int UnknownCommand(const std::string& command) {
+  WriteStderr("crv98-cli: unknown command '" + command + "'\nTry 'crv98-cli --help'.\n");
+  return kExitUsage;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
@@ -15,9 +28,16 @@ int main(int argc, char** argv) {
   std::string command = args[0];
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") {
-    WriteStdout(args.empty() ? ProgramHelp() : CommandHelp(args[0]));
+    if (args.empty()) {
+      WriteStdout(ProgramHelp());
+      return kExitCompleted;
+    }
+    if (!KnownCommand(args[0])) return UnknownCommand(args[0]);
+    WriteStdout(CommandHelp(args[0]));
     return kExitCompleted;
   }
+  // The help of a command that does not exist would be the program's, under a wrong name.
+  if (!KnownCommand(command)) return UnknownCommand(command);
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
@@ -29,7 +49,5 @@ int main(int argc, char** argv) {
   if (command == "decrypt") return RunDecrypt(args);
   if (command == "list") return RunList(args);
   if (command == "wipe") return RunWipe(args);
-  if (command == "keyfile") return RunKeyfile(args);
-  WriteStderr("crv98-cli: unknown command '" + command + "'\nTry 'crv98-cli --help'.\n");
-  return kExitUsage;
+  return RunKeyfile(args);
 }

@@ -344,6 +344,8 @@ TEST_F(CliTest, UsageErrorsExitWith2AndTouchNothing) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"shred", "in/a.txt"},
+      {"shred", "--help"},
+      {"help", "shred"},
       {"encrypt", "--key-fd", "0"},
       {"encrypt", "--key-fd", "0", "-c", "rot13", "in/a.txt"},
       {"encrypt", "--key-fd", "0", "-m", "ctr", "in/a.txt"},
