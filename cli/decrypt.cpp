@@ -166,11 +166,8 @@ int RunDecrypt(const std::vector<std::string>& args) {
   if (scan.error.empty() && !KeySourceError(keys).empty()) scan.Fail(KeySourceError(keys));
   if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to decrypt");
   if (!scan.error.empty()) return UsageError("decrypt", scan.error);
-  // A missing output folder is made, as extraction makes the folders below it.
-  if (!IsFolder(g_job.output_folder)) {
-    if (FileExists(g_job.output_folder)) return Failure("not a folder: " + g_job.output_folder);
-    if (!CreateSubDirs(g_job.output_folder + "/")) return kExitFailed;
-  }
+  if (!IsFolder(g_job.output_folder) && FileExists(g_job.output_folder))
+    return Failure("not a folder: " + g_job.output_folder);
 
   std::vector<ContainerEntry> containers;
   std::vector<std::vector<MemberEntry>> listed;
@@ -221,6 +218,10 @@ int RunDecrypt(const std::vector<std::string>& args) {
     if (!ObtainKey(keys, kKeyBytes, false, &g_job.current_key, &error))
       return UsageError("decrypt", error);
   }
+  // A missing output folder is made, as extraction makes the folders below it; only now, so
+  // that a run refused before it starts leaves no folder behind.
+  if (!IsFolder(g_job.output_folder) && !CreateSubDirs(g_job.output_folder + "/"))
+    return kExitFailed;
   g_job.files_left = count;
   g_job.total_bytes = total;
   g_job.bytes_done = 0;

@@ -383,6 +383,12 @@ TEST_F(CliTest, MissingInputsAndNonContainersFail) {
   EXPECT_NE(list.err.find("not a Corvid 98 container"), std::string::npos) << list.err;
   EXPECT_EQ(CliKey({"decrypt", "-C", out, "in/plain.txt"}, "k").status, 1);
   EXPECT_TRUE(Entries(out).empty());
+  // A run that fails before extracting anything leaves no new output folder behind.
+  RunResult missing = CliKey({"decrypt", "-C", out + "/new", "in/none.crv98"}, "k");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no such file: " + in + "/none.crv98"), std::string::npos)
+      << missing.err;
+  EXPECT_TRUE(Entries(out).empty());
 }
 
 TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
