@@ -65,11 +65,22 @@ void CliHost::StartProgress() {
   });
 }
 
+void CliHost::ShowHeldLine() {
+  if (held_index_ < 0) return;
+  ClearBar();
+  TerminalHost::AddProgressLine(held_line_);
+  held_index_ = -1;
+}
+
 void CliHost::StopProgress(bool show_final) {
-  if (!bar_thread_.joinable()) return;
-  bar_running_ = false;
-  bar_thread_.join();
+  bool bar = bar_thread_.joinable();
+  if (bar) {
+    bar_running_ = false;
+    bar_thread_.join();
+  }
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
+  if (!bar) return;
   if (show_final) {
     bar_final_ = true;
     DrawBar();
@@ -82,19 +93,31 @@ void CliHost::StopProgress(bool show_final) {
 
 int CliHost::MessageBox(const std::string& caption, const std::string& text, int icon) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
   return TerminalHost::MessageBox(caption, text, icon);
 }
 
 int CliHost::AddProgressLine(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ClearBar();
-  return TerminalHost::AddProgressLine(text);
+  if (cancelled_unasked_ &&
+      text == FormatMsg("Current thread %d aborted by user !", {g_job.thread_id}))
+    return -1;
+  ShowHeldLine();
+  held_line_ = text;
+  held_index_ = next_index_++;
+  return held_index_;
+}
+
+void CliHost::DeleteProgressLine(int index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (index >= 0 && index == held_index_) held_index_ = -1;
 }
 
 int CliHost::AskSaveFileName(const std::string& title, const std::string& filter,
                              const std::string& default_ext, std::string* path) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
   return TerminalHost::AskSaveFileName(title, filter, default_ext, path);
 }
@@ -102,6 +125,7 @@ int CliHost::AskSaveFileName(const std::string& title, const std::string& filter
 int CliHost::AskReplace(const std::string& member, const std::string& member_info,
                         const std::string& input_info, uint32_t* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
   if (!StdinIsTerminal()) WriteStderr("Confirm Item Replace: " + member + " kept\n");
   return TerminalHost::AskReplace(member, member_info, input_info, mode);
@@ -110,15 +134,19 @@ int CliHost::AskReplace(const std::string& member, const std::string& member_inf
 int CliHost::AskOutputExists(std::string* path, const std::string& info, bool is_container,
                              uint32_t* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
-  if (!StdinIsTerminal())
+  if (!StdinIsTerminal()) {
     WriteStderr("Output file already exists: " + *path + " (" + info + ") cancel\n");
+    cancelled_unasked_ = true;
+  }
   return TerminalHost::AskOutputExists(path, info, is_container, mode);
 }
 
 int CliHost::AskOverwrite(const std::string& path, const std::string& existing_info,
                           const std::string& incoming_info, uint32_t* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
   if (!StdinIsTerminal())
     WriteStderr("Confirm File Overwrite: " + path + " (" + existing_info + ") skipped\n");
@@ -127,6 +155,7 @@ int CliHost::AskOverwrite(const std::string& path, const std::string& existing_i
 
 int CliHost::AskWipe(const std::string& path, const std::string& info, uint32_t* confirm) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ShowHeldLine();
   ClearBar();
   std::string text = "Confirm item wipe: " + path + "\n  " + info + "\n";
   if (!StdinIsTerminal()) {

@@ -14,7 +14,11 @@ class CliHost : public TerminalHost {
   ~CliHost() override { StopProgress(); }
 
   int MessageBox(const std::string& caption, const std::string& text, int icon) override;
+  // A progress line is held back until the next text: the engine deletes a line that a better
+  // one replaces ("Compressing x" before "Compressing x, Ratio: ..."), and a held line that is
+  // deleted is never shown.
   int AddProgressLine(const std::string& text) override;
+  void DeleteProgressLine(int index) override;
   int AskSaveFileName(const std::string& title, const std::string& filter,
                       const std::string& default_ext, std::string* path) override;
   int AskReplace(const std::string& member, const std::string& member_info,
@@ -29,12 +33,14 @@ class CliHost : public TerminalHost {
   // While the run goes on, a bar with the bytes done of the job's total, the throughput and
   // the time, redrawn on stderr every quarter second; only when stderr is a terminal.
   void StartProgress();
-  // Ends the bar; with show_final the final statistics stay on the line.
+  // Ends the bar and shows the held progress line; with show_final the final statistics stay
+  // on the line.
   void StopProgress(bool show_final = false);
 
  private:
-  void ClearBar();  // with mutex_ held
-  void DrawBar();   // with mutex_ held
+  void ClearBar();      // with mutex_ held
+  void DrawBar();       // with mutex_ held
+  void ShowHeldLine();  // with mutex_ held
 
   std::mutex mutex_;
   std::thread bar_thread_;
@@ -42,6 +48,12 @@ class CliHost : public TerminalHost {
   bool bar_shown_ = false;
   bool bar_final_ = false;  // the end: bytes done alone
   std::chrono::steady_clock::time_point start_;
+  std::string held_line_;
+  int held_index_ = -1;  // -1: no line held
+  int next_index_ = 0;
+  // A question was answered by cancelling because nobody could be asked: the engine's line
+  // that the user aborted would be untrue.
+  bool cancelled_unasked_ = false;
 };
 
 // The bar's text for a width of columns: "[####....]  40%  n of m bytes  r bytes/s  hh:mm:ss".

@@ -168,6 +168,10 @@ TEST_F(CliTest, EncryptListDecryptRoundTripsInBothOutputModes) {
     args.push_back("in");
     RunResult enc = CliKey(args, "open sesame\n");
     ASSERT_EQ(enc.status, 0) << enc.err;
+    // Each step is told once: a line that the next one completes ("Compressing x using ZIP",
+    // then the same with its ratio) is not shown, and the last step of the run is not lost.
+    EXPECT_EQ(enc.err.find("using ZIP\n"), std::string::npos) << enc.err;
+    EXPECT_NE(enc.err.find("Encrypting b.txt using"), std::string::npos) << enc.err;
 
     for (const std::string& output : c.outputs) {
       RunResult list = Cli({"list", dir / output});
@@ -265,6 +269,8 @@ TEST_F(CliTest, AnExistingOutputIsLeftAloneWithoutATerminal) {
   RunResult again = CliKey({"encrypt", "-o", "x.crv98", "in/b.txt"}, "k");
   EXPECT_EQ(again.status, 1);
   EXPECT_NE(again.err.find("Output file already exists"), std::string::npos) << again.err;
+  // Nobody aborted: the question was answered for want of a terminal, and that alone is said.
+  EXPECT_EQ(again.err.find("aborted by user"), std::string::npos) << again.err;
   EXPECT_EQ(ReadBytes(dir / "x.crv98"), before);
 
   RunResult added = CliKey({"encrypt", "-o", "x.crv98", "--if-exists", "add", "in/b.txt"}, "k");
