@@ -1,12 +1,14 @@
 // The table of every stored value, and the defaults, stores and loads driven by it.
 #include "settings_table.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "default_keys.h"
 #include "filetime.h"
+#include "status.h"
 #include "tempname.h"
 
 Settings g_settings;
@@ -293,6 +295,10 @@ SystemTime SystemTimeFromBytes(const uint8_t bytes[16]) {
 }
 
 int StoreSetting(const SettingRow& row, const Settings& settings) {
+  // The settings hold the key set in the clear; the store must only ever get it sealed, which
+  // the login code does.
+  if (row.sealed)
+    return ReportFailure("SetRegValue", 2035, {RegKeyText(kRegProduct, row.name), EACCES});
   // The accessor hands out a writable pointer; here it is only read.
   SettingField field = row.field(const_cast<Settings&>(settings));
   if (auto* number = std::get_if<uint32_t*>(&field))

@@ -176,7 +176,8 @@ void InitDefaultSettings(const std::string& start_folder);
 // Copies the built-in defaults into the current settings.
 void LoadDefaultSettings();
 
-// Writes row's value from settings with StoreRegValue. Returns 1 or 0 (reported).
+// Writes row's value from settings with StoreRegValue. Returns 1 or 0 (reported). A sealed row
+// (key set, check value) is refused with 2035: the login code writes those, sealed.
 int StoreSetting(const SettingRow& row, const Settings& settings);
 // Reads row's value from the open section key into settings; on failure (reported) the field
 // keeps its value. Returns 1 or 0.

@@ -66,11 +66,20 @@ class RegFileTest : public ::testing::Test {
     CloseRegistry();
     setenv("XDG_CONFIG_HOME", (dir_ / name).c_str(), 1);
   }
-  // Every row of the table with its built-in default.
-  void StoreDefaults() {
+  // Every row of the table with its built-in default; hex digits of the stored length stand in
+  // for the sealed values. A section named by except is left out.
+  void StoreDefaults(const std::string& except = "") {
     Settings defaults = BuiltInDefaults("/home/user/start");
-    for (size_t i = 0; i < kSettingRowCount; ++i)
-      ASSERT_EQ(StoreSetting(kSettingRows[i], defaults), 1) << kSettingRows[i].name;
+    for (size_t i = 0; i < kSettingRowCount; ++i) {
+      const SettingRow& row = kSettingRows[i];
+      if (row.section == except) continue;
+      if (row.sealed)
+        ASSERT_EQ(
+            StoreRegString(kRegProduct, row.section, row.name, std::string(row.size - 1, 'A')), 1)
+            << row.name;
+      else
+        ASSERT_EQ(StoreSetting(row, defaults), 1) << row.name;
+    }
   }
   std::vector<RecordedMessage>& messages() { return rec_.host.messages; }
 
@@ -324,11 +333,7 @@ TEST_F(RegFileTest, ViewLeavesOutWhatCannotBeRead) {
   RegViewNode root;
   {
     UseStore("partial");
-    Settings defaults = BuiltInDefaults("/s");
-    for (size_t i = 0; i < kSettingRowCount; ++i)
-      if (std::string(kSettingRows[i].section) != "Filter Size") {
-        ASSERT_EQ(StoreSetting(kSettingRows[i], defaults), 1);
-      }
+    StoreDefaults("Filter Size");
     ASSERT_EQ(StoreRegString(kRegProduct, "Wipe", "Wipe Passes", "3"), 1);
     root = BuildRegistryView();
   }

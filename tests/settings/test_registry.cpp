@@ -61,12 +61,14 @@ TEST_F(StoreTest, EveryRowIsStoredTypedAndReadBack) {
   Settings defaults = BuiltInDefaults("/home/u/start");
   for (size_t i = 0; i < kSettingRowCount; ++i) {
     const SettingRow& row = kSettingRows[i];
+    if (row.sealed) continue;
     SCOPED_TRACE(std::string(row.section) + "\\" + row.name);
     ASSERT_EQ(StoreSetting(row, defaults), 1);
   }
   Settings loaded;
   for (size_t i = 0; i < kSettingRowCount; ++i) {
     const SettingRow& row = kSettingRows[i];
+    if (row.sealed) continue;
     SCOPED_TRACE(std::string(row.section) + "\\" + row.name);
     RegKey key;
     ASSERT_EQ(OpenRegKey(&key, kRegProduct, row.section), 1);
@@ -79,6 +81,29 @@ TEST_F(StoreTest, EveryRowIsStoredTypedAndReadBack) {
     EXPECT_EQ(StoredBytes(row, loaded), StoredBytes(row, defaults));
   }
   EXPECT_TRUE(rec_.host.messages.empty());
+}
+
+// The key set and the check value reach the store only sealed, through the login code: storing
+// such a row from the settings, which hold the keys in the clear, writes nothing.
+TEST_F(StoreTest, SealedRowsAreNeverStoredInTheClear) {
+  Settings settings = BuiltInDefaults("/home/u/start");
+  settings.passwords.login_key = "00112233445566778899AABBCCDDEEFF";
+  size_t sealed = 0;
+  for (size_t i = 0; i < kSettingRowCount; ++i) {
+    const SettingRow& row = kSettingRows[i];
+    if (!row.sealed) continue;
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(StoreSetting(row, settings), 0);
+    ++sealed;
+  }
+  EXPECT_EQ(sealed, 11u);  // "Login Key" and the ten key-set values
+  EXPECT_EQ(GetLastErrorCode(), 2035u);
+  ASSERT_FALSE(rec_.host.messages.empty());
+  EXPECT_EQ(rec_.host.messages[0].text,
+            "SetRegValue() : RegSetValueEx() failed for value Software\\Brindlecap GmbH\\Corvid "
+            "98\\CurrentVersion\\Login Key with errno 13");
+  RegKey key;
+  EXPECT_EQ(OpenRegKey(&key, kRegProduct, "Passwords"), 0);  // nothing was written
 }
 
 TEST(BuiltInDefaults, NamesLieInTheStartFolderAndKeysHaveTheirLengths) {
