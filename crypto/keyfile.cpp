@@ -8,6 +8,7 @@
 
 #include "des.h"
 #include "file.h"
+#include "filemode.h"
 #include "filetime.h"
 #include "fingerprint.h"
 #include "hex.h"
@@ -95,9 +96,10 @@ int KeyFileFingerprint(const std::string& path, std::string* hex) {
 int CreateKeyFile(const std::string& key_path, const std::string& data_path,
                   const std::string& key_text, const std::string& iv_text, uint64_t count) {
   static const char* const kOp = "CreateKeyFile";
-  // Key material: readable by its owner only.
+  // Key material: readable by its owner only, also when it replaces a file others could read.
   File out;
-  if (!CreateFileWrite(key_path, &out, 0600)) return ReportFailure(kOp, 2000, {key_path, errno});
+  if (!CreateFileWrite(key_path, &out, 0600) || !SetFileMode(key_path, 0600))
+    return ReportFailure(kOp, 2000, {key_path, errno});
   std::string source = data_path;
   if (source.empty() && !GetExecutablePath(&source))
     return ReportFailure(kOp, 2014, {source, errno});

@@ -3,6 +3,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // OpenSSL's DES_* API is the oracle
 #include <gtest/gtest.h>
 #include <openssl/des.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -175,6 +176,26 @@ TEST_F(KeyFileTest, OnlyTheFirst32768DataBytesCount) {
   EXPECT_TRUE(std::equal(ka.begin(), ka.begin() + 32760, kb.begin()));
   EXPECT_NE(std::vector<uint8_t>(ka.begin() + 32760, ka.begin() + 32768),
             std::vector<uint8_t>(kb.begin() + 32760, kb.begin() + 32768));
+}
+
+// Key material is for its owner's eyes: a new key file, and one that replaces a file others could
+// read, end up readable by the owner only, holding the new keys alone.
+TEST_F(KeyFileTest, KeyFileIsReadableByItsOwnerOnlyAlsoWhenReplacingOne) {
+  std::string data_path = dir_ / "data.bin";
+  WriteBytes(data_path, RandomBytes(64, 2));
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    std::string key_path = dir_ / (existing ? "old.key" : "new.key");
+    if (existing) {
+      WriteBytes(key_path, RandomBytes(800, 4));
+      ASSERT_EQ(chmod(key_path.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(CreateKeyFile(key_path, data_path, "k", "v", 3), 1);
+    struct stat st;
+    ASSERT_EQ(stat(key_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadBytes(key_path), ExpectedKeys(ReadBytes(data_path), "k", "v", 3));
+  }
 }
 
 TEST_F(KeyFileTest, SevenByteDataFileFails) {
