@@ -31,6 +31,10 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, int colu
   return text;
 }
 
+std::string AbortLine() {
+  return FormatMsg("Current thread %d aborted by user !", {g_job.thread_id});
+}
+
 void CliHost::ClearBar() {
   if (!bar_shown_) return;
   WriteStderr(kClearLine);
@@ -100,9 +104,10 @@ int CliHost::MessageBox(const std::string& caption, const std::string& text, int
 
 int CliHost::AddProgressLine(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (cancelled_unasked_ &&
-      text == FormatMsg("Current thread %d aborted by user !", {g_job.thread_id}))
-    return -1;
+  if (text == AbortLine()) {
+    if (cancelled_unasked_) return -1;
+    abort_told_ = true;
+  }
   ShowHeldLine();
   held_line_ = text;
   held_index_ = next_index_++;

@@ -36,6 +36,8 @@ class CliHost : public TerminalHost {
   // Ends the bar and shows the held progress line; with show_final the final statistics stay
   // on the line.
   void StopProgress(bool show_final = false);
+  // Whether the engine has said that the run was aborted.
+  bool abort_told() const { return abort_told_; }
 
  private:
   void ClearBar();      // with mutex_ held
@@ -54,7 +56,11 @@ class CliHost : public TerminalHost {
   // A question was answered by cancelling because nobody could be asked: the engine's line
   // that the user aborted would be untrue.
   bool cancelled_unasked_ = false;
+  bool abort_told_ = false;
 };
+
+// The line that tells that the user aborted the run.
+std::string AbortLine();
 
 // The bar's text for a width of columns: "[####....]  40%  n of m bytes  r bytes/s  hh:mm:ss".
 // Bytes per second use at least one second.

@@ -69,11 +69,11 @@ int RunOnWorker(CliHost& host, std::function<int()> routine, uint32_t level) {
   RunEnd end = EndOf(exit_code, status);
   host.StopProgress(end == kRunCompleted);
   if (end == kRunAborted) {
-    if (AbortSignalArrived())
-      WriteStderr(FormatMsg("Current thread %d aborted by user !", {g_job.thread_id}) + "\n");
     // Without a terminal nobody cancelled: a question was answered by cancelling the run.
     if (!AbortSignalArrived() && !StdinIsTerminal())
       return Failure("the run was cancelled: a question could not be asked without a terminal");
+    // Ctrl-C, or a cancel typed at a question; said once, whoever noticed it.
+    if (!host.abort_told()) WriteStderr(AbortLine() + "\n");
     return kExitAborted;
   }
   if (end == kRunFailed || host.errors() > 0) return kExitFailed;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "file.h"
+#include "job.h"
 #include "terminal.h"
 
 namespace {
@@ -23,6 +24,7 @@ char Choose(const std::string& prompt, const std::string& choices) {
 }
 
 // The replace and overwrite questions share their answers: yes, skip, always, never, cancel.
+// Cancel stops the whole run at its next check, not just this file.
 int AskYesSkip(const std::string& text, uint32_t* mode) {
   switch (Choose(text + "[y]es, [s]kip, [a]lways, [n]ever, [c]ancel? ", "ysanc")) {
     case 'y':
@@ -32,6 +34,9 @@ int AskYesSkip(const std::string& text, uint32_t* mode) {
       return 1;
     case 'n':
       *mode = 1;
+      return 0;
+    case 'c':
+      g_job.abort.store(1, std::memory_order_relaxed);
       return 0;
     default:
       return 0;

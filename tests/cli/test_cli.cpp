@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/ripemd.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -108,6 +111,93 @@ class Child {
   pid_t pid_ = -1;
 };
 
+// One answer typed at the terminal once wait_for has appeared (and, for a key, once echo is off).
+struct Typed {
+  std::string wait_for;
+  std::string text;
+  bool secret = false;
+};
+
+// A run with stdin and stderr on an 80-column terminal and stdout in a file: what the terminal
+// showed, and the exit status.
+struct TerminalRun {
+  int status = -1;
+  std::string screen;
+  std::string out;
+};
+
+TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& launch,
+                          const std::vector<Typed>& answers, const ScratchDir& logs) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
+  std::string out_path = logs / "tty-stdout";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, 0);
+  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addclose(&actions, master);
+  int key = launch.has_fd3 ? FilledPipe(launch.fd3_text) : -1;
+  if (key >= 0) posix_spawn_file_actions_adddup2(&actions, key, 3);
+  if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env_text.push_back(*e);
+  if (!launch.tmpdir.empty()) env_text.push_back("TMPDIR=" + launch.tmpdir);
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::vector<std::string> argv_text = {CRV_CLI};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, CRV_CLI, &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (key >= 0) close(key);
+
+  size_t next = 0, seen = 0;
+  int wstatus = 0;
+  bool ended = pid < 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p = {master, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&p, 1, ended ? 200 : 20) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.screen.append(buffer, static_cast<size_t>(n));
+    }
+    if (ended) break;
+    if (next < answers.size()) {
+      size_t at = run.screen.find(answers[next].wait_for, seen);
+      termios mode = {};
+      bool quiet = tcgetattr(slave, &mode) == 0 && !(mode.c_lflag & ECHO);
+      if (at != std::string::npos && (!answers[next].secret || quiet)) {
+        seen = at + answers[next].wait_for.size();
+        if (write(master, answers[next].text.data(), answers[next].text.size()) < 0) break;
+        ++next;
+      }
+    }
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) ended = true;
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+  }
+  close(slave);
+  close(master);
+  if (ended && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  run.out = ReadText(out_path);
+  return run;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   ScratchDir dir;
@@ -128,6 +218,12 @@ class CliTest : public ::testing::Test {
     return Child(CRV_CLI, args, launch, logs).Wait();
   }
   // The program with key on descriptor 3.
+  TerminalRun AtTerminal(const std::vector<std::string>& args, const std::vector<Typed>& answers) {
+    Launch launch;
+    launch.tmpdir = tmp;
+    launch.cwd = dir.path();
+    return RunAtTerminal(args, launch, answers, logs);
+  }
   RunResult CliKey(std::vector<std::string> args, const std::string& key) {
     Launch launch;
     launch.has_fd3 = true;
@@ -245,6 +341,31 @@ TEST_F(CliTest, MembersAreChosenByNameAndExistingFilesKeptWithoutATerminal) {
   EXPECT_NE(all.err.find("Confirm File Overwrite"), std::string::npos) << all.err;
   EXPECT_EQ(ReadBytes(out + "/b.txt"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
+}
+
+TEST_F(CliTest, CancelAtTheOverwriteQuestionStopsTheRun) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 31));
+  WriteBytes(in + "/b.txt", RandomBytes(100, 32));
+  ASSERT_EQ(CliKey({"encrypt", "in"}, "k").status, 0);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  WriteBytes(out + "/a.txt", old);
+  WriteBytes(out + "/b.txt", old);
+  Launch launch;
+  launch.has_fd3 = true;
+  launch.fd3_text = "k";
+  launch.tmpdir = tmp;
+  launch.cwd = dir.path();
+  TerminalRun run =
+      RunAtTerminal({"decrypt", "--key-fd", "3", "-C", out, "--folders", "none", "archive.crv98"},
+                    launch, {{"[c]ancel? ", "c\n"}, {"[c]ancel? ", "y\n"}}, logs);
+  EXPECT_EQ(run.status, 130) << run.screen;
+  EXPECT_NE(run.screen.find("aborted by user !"), std::string::npos) << run.screen;
+  // One question, and after the cancel nothing more is written.
+  EXPECT_EQ(run.screen.find("[c]ancel? ", run.screen.find("[c]ancel? ") + 1), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), old);
+  EXPECT_EQ(ReadBytes(out + "/b.txt"), old);
+  EXPECT_TRUE(Entries(tmp).empty());
 }
 
 TEST_F(CliTest, AMissingOutputFolderIsMadeAndAFileIsRefused) {
