@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "file.h"
+#include "filemode.h"
 #include "host.h"
 #include "registry.h"
 #include "settings_table.h"
@@ -607,9 +608,11 @@ int ExportRegistry(const std::string& file, const std::string& key_path) {
   if (!OpenStoreDb(false, &db, &error) || !ExportText(db.get(), key_path, &text, &error))
     return ReportFailure(kOp, 2036, {key_path, error});
   db.reset();
-  // The file holds the sealed keys and the login check value: readable by its owner only.
+  // The file holds the sealed keys and the login check value: readable by its owner only, also
+  // when it replaces a file others could read.
   File out;
-  if (!CreateFileWrite(file, &out, 0600)) return ReportFailure(kOp, 2000, {file, errno});
+  if (!CreateFileWrite(file, &out, 0600) || !SetFileMode(file, 0600))
+    return ReportFailure(kOp, 2000, {file, errno});
   if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size()))
     return ReportFailure(kOp, 2001, {text.size(), errno});
   if (out.Close() != 0) return ReportFailure(kOp, 2001, {text.size(), errno});

@@ -2,6 +2,7 @@
 // merged into a full one, and rejected whole when a line is broken.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -139,11 +140,19 @@ TEST_F(RegFileTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
   EXPECT_EQ(DumpStore(), before);
 }
 
+// The file holds the sealed keys and the check value: even when it replaces a file others could
+// read, only its owner can read it.
 TEST_F(RegFileTest, KeysOnlyExportHoldsThePasswordsSectionAlone) {
   StoreDefaults();
   std::string file = dir_ / "keys.reg";
+  WriteText(file, "an older file, readable by all");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   ASSERT_EQ(OnExport(file, true), 1);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::string text = ReadText(file);
+  EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u);
   std::vector<std::string> keys;
   for (size_t at = text.find("\r\n["); at != std::string::npos; at = text.find("\r\n[", at + 1))
     keys.push_back(text.substr(at + 2, text.find("]\r\n", at) - at - 1));
