@@ -149,15 +149,16 @@ int DecodeCurrent(const uint8_t* b, uint32_t length, MemberHeader* h) {
   return 1;
 }
 
-// Legacy time stamps are taken as local time and moved six hours back within the same day.
+// Legacy time stamps are broken down in local time and moved six hours back within the same day;
+// those calendar fields are stored as they are, with no conversion back to UTC, so that a listing
+// (which shows the stored fields) reads 00:00 for a stamp of 06:00 local time in any time zone.
 FILETIME LegacyTime(uint32_t stamp) {
   tzset();
   time_t t = static_cast<time_t>(stamp);
   struct tm tm;
   if (!localtime_r(&t, &tm)) return 0;
   tm.tm_hour = (tm.tm_hour + 18) % 24;
-  tm.tm_isdst = -1;
-  return FileTimeFromUnix(static_cast<int64_t>(mktime(&tm)));
+  return FileTimeFromUnix(static_cast<int64_t>(timegm(&tm)));
 }
 
 int DecodeLegacy(const uint8_t* b, uint32_t length, MemberHeader* h) {

@@ -406,10 +406,11 @@ TEST(Container, LegacyTimeStampsMoveSixHoursBackInLocalTime) {
     int64_t expected;
   };
   const Case cases[] = {
-      {"UTC", 889941600, 889920000},    // 06:00 -> 00:00 the same day
-      {"UTC", 889939800, 890004600},    // 05:30 -> 23:30 the same day
-      {"EET-2", 889934400, 889912800},  // 04:00 UTC is 06:00 local -> local midnight
-      {"EET-2", 889927200, 889992000},  // 02:00 UTC is 04:00 local -> 22:00 local, same day
+      {"UTC", 889941600, 889920000},  // 06:00 -> 00:00 the same day
+      {"UTC", 889939800, 890004600},  // 05:30 -> 23:30 the same day
+      // The shifted local fields become the stored time as they are, as the listing shows them.
+      {"EET-2", 889934400, 889920000},  // 04:00 UTC is 06:00 local -> 00:00 the same day
+      {"EET-2", 889927200, 889999200},  // 02:00 UTC is 04:00 local -> 22:00 the same day
   };
   ScratchDir dir;
   for (const Case& c : cases) {
