@@ -11,6 +11,7 @@
 #include "filemode.h"
 #include "filetime.h"
 #include "fingerprint.h"
+#include "folders.h"
 #include "hex.h"
 #include "host.h"
 #include "job.h"
@@ -45,6 +46,16 @@ struct WipedBytes {
   ~WipedBytes() { SecureZero(bytes.data(), bytes.size()); }
 };
 
+// Opens path for reading. A folder opens on this system but is no file to read keys or data
+// from: it fails as a file that cannot be opened.
+int OpenFileToRead(const std::string& path, File* in) {
+  if (IsFolder(path)) {
+    errno = EISDIR;
+    return 0;
+  }
+  return OpenFileRead(path, in);
+}
+
 void ShowProgress(uint64_t created, uint64_t step) {
   Host* host = g_job.host;
   if (!host) return;
@@ -56,14 +67,14 @@ void ShowProgress(uint64_t created, uint64_t step) {
 
 uint64_t KeyFileKeyCount(const std::string& path, uint32_t length) {
   uint64_t size = 0;
-  if (length == 0 || !GetFileSizeByName(path, &size)) return 0;
+  if (length == 0 || IsFolder(path) || !GetFileSizeByName(path, &size)) return 0;
   return size / length;
 }
 
 int GetKeyFilePassword(const std::string& path, uint64_t n, std::string* key, uint32_t length) {
   static const char* const kOp = "GetKeyFilePassword";
   File in;
-  if (!OpenFileRead(path, &in)) return ReportFailure(kOp, 2014, {path, errno});
+  if (!OpenFileToRead(path, &in)) return ReportFailure(kOp, 2014, {path, errno});
   uint64_t size = 0;
   if (!GetFileSize(in, &size)) return ReportFailure(kOp, 2010, {errno});
   if (n == 0 || length == 0 || n > size / length) {
@@ -104,7 +115,7 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
   if (source.empty() && !GetExecutablePath(&source))
     return ReportFailure(kOp, 2014, {source, errno});
   File in;
-  if (!OpenFileRead(source, &in)) return ReportFailure(kOp, 2014, {source, errno});
+  if (!OpenFileToRead(source, &in)) return ReportFailure(kOp, 2014, {source, errno});
 
   Wiped<uint8_t[8]> cv, key;
   KeyMaterial(iv_text, cv.value);

@@ -73,6 +73,7 @@ TEST_F(KeyFileTest, TwentyByteFileHoldsKeysOfEachLength) {
   EXPECT_EQ(KeyFileKeyCount(path, 16), 1u);
   EXPECT_EQ(KeyFileKeyCount(path, 24), 0u);
   EXPECT_EQ(KeyFileKeyCount(dir_ / "missing.key", 8), 0u);
+  EXPECT_EQ(KeyFileKeyCount(dir_.path(), 8), 0u);  // a folder holds no keys
 
   std::string key;
   ASSERT_EQ(GetKeyFilePassword(path, 2, &key, 8), 1);
@@ -89,15 +90,18 @@ TEST_F(KeyFileTest, TwentyByteFileHoldsKeysOfEachLength) {
   EXPECT_TRUE(host_.messages.empty());
 }
 
+// A missing file and a folder cannot be opened as key files.
 TEST_F(KeyFileTest, UnreadableKeyFileIsReported) {
-  std::string path = dir_ / "missing.key";
-  std::string key;
-  EXPECT_EQ(GetKeyFilePassword(path, 1, &key, 8), 0);
-  EXPECT_EQ(GetLastErrorCode(), 2014u);
-  ASSERT_EQ(host_.messages.size(), 1u);
-  EXPECT_EQ(host_.messages[0].caption, "GetKeyFilePassword()");
-  EXPECT_EQ(host_.messages[0].text,
-            "GetKeyFilePassword() : CreateFile(read) failed for " + path + " with errno 2");
+  for (auto [path, error] : {std::pair{dir_ / "missing.key", ENOENT}, {dir_.path(), EISDIR}}) {
+    host_.messages.clear();
+    std::string key;
+    EXPECT_EQ(GetKeyFilePassword(path, 1, &key, 8), 0);
+    EXPECT_EQ(GetLastErrorCode(), 2014u);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].caption, "GetKeyFilePassword()");
+    EXPECT_EQ(host_.messages[0].text, "GetKeyFilePassword() : CreateFile(read) failed for " + path +
+                                          " with errno " + std::to_string(error));
+  }
 }
 
 TEST_F(KeyFileTest, FingerprintIsRipemd160InUpperCaseHex) {
@@ -218,11 +222,15 @@ TEST_F(KeyFileTest, UnwritableKeyFileAndMissingDataFileAreReported) {
   std::string missing = dir_ / "missing.bin";
   EXPECT_EQ(CreateKeyFile(dir_ / "new.key", missing, "k", "v", 10), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
-  ASSERT_EQ(host_.messages.size(), 2u);
+  EXPECT_EQ(CreateKeyFile(dir_ / "new.key", dir_.path(), "k", "v", 10), 0);  // a folder
+  EXPECT_EQ(GetLastErrorCode(), 2014u);
+  ASSERT_EQ(host_.messages.size(), 3u);
   EXPECT_EQ(host_.messages[0].text,
             "CreateKeyFile() : CreateFile(write) failed for " + bad + " with errno 2");
   EXPECT_EQ(host_.messages[1].text,
             "CreateKeyFile() : CreateFile(read) failed for " + missing + " with errno 2");
+  EXPECT_EQ(host_.messages[2].text, "CreateKeyFile() : CreateFile(read) failed for " + dir_.path() +
+                                        " with errno " + std::to_string(EISDIR));
 }
 
 TEST_F(KeyFileTest, WriteFailureIsReportedAndThePartialFileStays) {
