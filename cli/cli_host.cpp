@@ -2,6 +2,7 @@
 // before any other text is written, so messages and questions never mix with it.
 #include "cli_host.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "console.h"
@@ -17,10 +18,17 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, int colu
   uint64_t whole = seconds < 1 ? 1 : static_cast<uint64_t>(seconds);
   uint32_t elapsed = static_cast<uint32_t>(seconds);
   uint64_t percent = total == 0 ? 100 : std::min<uint64_t>(done, total) * 100 / total;
-  std::string text = FormatMsg("%3d%%  %s of %s bytes  %lu bytes/s  %02d:%02d:%02d",
-                               {static_cast<unsigned>(percent), std::to_string(done),
-                                std::to_string(total), static_cast<unsigned long>(done / whole),
-                                elapsed / 3600, (elapsed / 60) % 60, elapsed % 60});
+  // The numbers take the width of the total, which neither of them exceeds, so that the text
+  // and the bar keep their length and place from the first frame to the last.
+  size_t digits = std::to_string(total).size();
+  auto number = [digits](uint64_t value) {
+    std::string text = std::to_string(value);
+    return text.size() < digits ? std::string(digits - text.size(), ' ') + text : text;
+  };
+  std::string text =
+      FormatMsg("%3d%%  %s of %s bytes  %s bytes/s  %02d:%02d:%02d",
+                {static_cast<unsigned>(percent), number(done), std::to_string(total),
+                 number(done / whole), elapsed / 3600, (elapsed / 60) % 60, elapsed % 60});
   int width = columns - static_cast<int>(text.size()) - 5;
   if (width >= 10) {
     if (width > 40) width = 40;
@@ -49,6 +57,10 @@ void CliHost::DrawBar() {
   uint64_t done = g_job.bytes_done.load(std::memory_order_relaxed);
   if (!bar_final_)
     done = std::min(total, done + g_job.size_counter.load(std::memory_order_relaxed));
+  // Each stage on a file (compressing, then encrypting) counts its bytes from zero again: the
+  // bar holds what it has shown rather than going back.
+  done = std::max(done, shown_done_);
+  shown_done_ = done;
   WriteStderr(kClearLine + ProgressText(done, total, seconds, StderrColumns()));
   bar_shown_ = true;
 }
@@ -56,6 +68,7 @@ void CliHost::DrawBar() {
 void CliHost::StartProgress() {
   if (!StderrIsTerminal() || bar_running_) return;
   start_ = std::chrono::steady_clock::now();
+  shown_done_ = 0;
   bar_running_ = true;
   bar_thread_ = std::thread([this] {
     while (bar_running_) {

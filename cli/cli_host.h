@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,7 @@ class CliHost : public TerminalHost {
   bool bar_shown_ = false;
   bool bar_final_ = false;  // the end: bytes done alone
   std::chrono::steady_clock::time_point start_;
+  uint64_t shown_done_ = 0;  // the bytes done that the bar has shown
   std::string held_line_;
   int held_index_ = -1;  // -1: no line held
   int next_index_ = 0;

@@ -343,6 +343,49 @@ TEST_F(CliTest, MembersAreChosenByNameAndExistingFilesKeptWithoutATerminal) {
   EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
 }
 
+// The bar's frames on the terminal: the texts between the line clearings that start with "[".
+std::vector<std::string> BarFrames(const std::string& screen) {
+  std::vector<std::string> frames;
+  const std::string clear = "\r\033[K";
+  for (size_t at = screen.find(clear); at != std::string::npos; at = screen.find(clear, at)) {
+    at += clear.size();
+    size_t end = screen.find_first_of("\r\n", at);
+    std::string frame = screen.substr(at, end == std::string::npos ? end : end - at);
+    if (!frame.empty() && frame[0] == '[') frames.push_back(frame);
+  }
+  return frames;
+}
+
+TEST_F(CliTest, AtATerminalTheKeyIsNotEchoedAndTheBarMovesForwardInPlace) {
+  // Large enough for several frames over the compressing and the encrypting of one file.
+  std::vector<uint8_t> data = RandomBytes(24u << 20, 30);
+  WriteBytes(in + "/big.bin", data);
+  TerminalRun run =
+      AtTerminal({"encrypt", "-o", "t.crv98", "in/big.bin"},
+                 {{"Key: ", "hunter2-x\n", true}, {"Confirm key: ", "hunter2-x\n", true}});
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.screen.find("hunter2"), std::string::npos) << run.screen;
+  EXPECT_TRUE(run.out.empty());
+
+  std::vector<std::string> frames = BarFrames(run.screen);
+  ASSERT_GE(frames.size(), 3u) << run.screen;
+  int last_percent = -1;
+  for (const std::string& frame : frames) {
+    SCOPED_TRACE(frame);
+    // The bar keeps its place and width on the line, and never goes back.
+    EXPECT_EQ(frame.find(']'), frames[0].find(']'));
+    EXPECT_EQ(frame.size(), frames[0].size());
+    EXPECT_LT(frame.size(), 80u);
+    int percent = std::atoi(frame.substr(frame.find(']') + 1).c_str());
+    EXPECT_GE(percent, last_percent);
+    last_percent = percent;
+  }
+  EXPECT_EQ(last_percent, 100);
+  RunResult dec = CliKey({"decrypt", "-C", out, "--folders", "none", "t.crv98"}, "hunter2-x");
+  ASSERT_EQ(dec.status, 0) << dec.err;
+  EXPECT_EQ(ReadBytes(out + "/big.bin"), data);
+}
+
 TEST_F(CliTest, CancelAtTheOverwriteQuestionStopsTheRun) {
   WriteBytes(in + "/a.txt", RandomBytes(100, 31));
   WriteBytes(in + "/b.txt", RandomBytes(100, 32));
