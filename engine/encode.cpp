@@ -91,6 +91,12 @@ int CreateTemporaryContainer(TemporaryFile* container, File* file) {
   return 1;
 }
 
+// The file name of a stored name, which may have been written on Windows with backslashes.
+std::string StoredFileName(const std::string& name) {
+  size_t separator = name.find_last_of("/\\");
+  return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
 // Copies the members of the old container still in members behind the new ones. A damaged
 // header (already reported) ends the copy; what was copied before it is kept.
 int CopyOldMembers(File& old, int kind, std::vector<MemberEntry>& members, File& target) {
@@ -101,7 +107,7 @@ int CopyOldMembers(File& old, int kind, std::vector<MemberEntry>& members, File&
   uint32_t header_length = 0;
   while (read_header(old, &rec, &header_length, kind)) {
     if (FindMember(members, rec.name)) {
-      AddRunLine(FormatMsg("Copying %s", {FileNamePart(rec.name)}), 2);
+      AddRunLine(FormatMsg("Copying %s", {StoredFileName(rec.name)}), 2);
       if (!copy(old, target, rec, header_length, rec.stored_length)) return 0;
     } else if (!skip(old, rec.stored_length)) {
       return 0;

@@ -354,6 +354,27 @@ TEST_F(EncodeTest, DamagedOldContainerKeepsMembersBeforeTheDamage) {
   EXPECT_TRUE(temps.List().empty());
 }
 
+// Members written on Windows keep their backslash names; the copy line shows their file name.
+TEST_F(EncodeTest, CopyLineOfAWindowsNameShowsItsFileName) {
+  {
+    File out;
+    ASSERT_EQ(CreateFileWrite(dest, &out, 0600), 1);
+    MemberHeader rec;
+    rec.magic = kContainerMagic;
+    rec.name = "C:\\Docs\\old.txt";
+    rec.name_length = static_cast<uint32_t>(rec.name.size()) + 1;
+    rec.stored_length = rec.original_size = 3;
+    ASSERT_EQ(write_header(out, rec, HeaderLength(rec)), 1);
+    ASSERT_EQ(WriteFile(out, "old\0\0", 5), 5);
+  }
+  std::string a = Input("a.txt", Text("aaa"));
+  g_job.output_question_mode = 1;
+
+  ASSERT_EQ(encode(dest, {a}), 1);
+  EXPECT_EQ(Names(Members(ReadBytes(dest))), (std::vector<std::string>{a, "C:\\Docs\\old.txt"}));
+  EXPECT_EQ(host.lines, (std::vector<std::string>{"Copying old.txt"}));
+}
+
 // Every write of a run failing in turn (the stub, in add, the copy phase, the terminator and the
 // final copy) leaves the old destination whole and no temporary file anywhere.
 TEST_F(EncodeTest, WriteFailuresLeaveDestinationUnchanged) {
