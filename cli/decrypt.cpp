@@ -108,9 +108,18 @@ int ChosenKeyLengths(const std::vector<ContainerEntry>& containers, std::set<siz
   return 1;
 }
 
+// The characters of UTF-8 text, which is how many columns a name takes on the terminal.
+size_t Characters(const std::string& text) {
+  size_t count = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
 std::string Padded(const std::string& text, size_t width, bool right) {
-  if (text.size() >= width) return text;
-  std::string fill(width - text.size(), ' ');
+  size_t length = Characters(text);
+  if (length >= width) return text;
+  std::string fill(width - length, ' ');
   return right ? fill + text : text + fill;
 }
 }  // namespace
@@ -254,7 +263,7 @@ int RunList(const std::vector<std::string>& args) {
     }
     if (scan.operands.size() > 1) WriteStdout(operand + ":\n");
     size_t name_width = 4;
-    for (const MemberEntry& m : members) name_width = std::max(name_width, m.name.size());
+    for (const MemberEntry& m : members) name_width = std::max(name_width, Characters(m.name));
     std::string out = Padded("Name", name_width, false) + "  " + Padded("Modified", 20, false) +
                       "  " + Padded("OrgSize", 10, true) + "  " + Padded("ArcSize", 10, true) +
                       "  " + Padded("CRC", 8, false) + "  " + Padded("Encryption", 12, false) +

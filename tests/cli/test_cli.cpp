@@ -289,6 +289,31 @@ TEST_F(CliTest, EncryptListDecryptRoundTripsInBothOutputModes) {
   }
 }
 
+TEST_F(CliTest, ListKeepsItsColumnsAlignedForNamesBeyondAscii) {
+  WriteBytes(in + "/\xC3\xBC\xC3\xB1\xC3\xAF.txt", {1});  // "üñï.txt"
+  WriteBytes(in + "/abc.txt", {2});
+  ASSERT_EQ(CliKey({"encrypt", "in"}, "k").status, 0);
+  RunResult list = Cli({"list", "archive.crv98"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  // The column where "Modified" starts, in characters, is where every date starts.
+  auto column = [](const std::string& line, size_t byte) {
+    size_t chars = 0;
+    for (size_t i = 0; i < byte; ++i)
+      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++chars;
+    return chars;
+  };
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = list.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(list.out.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 3u) << list.out;
+  size_t header = column(lines[0], lines[0].find("Modified"));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    // The date "dd/mm/yyyy" follows the name: its first '/' after ".txt" is 2 characters in.
+    size_t date = lines[i].find('/', lines[i].find(".txt")) - 2;
+    EXPECT_EQ(column(lines[i], date), header) << list.out;
+  }
+}
+
 TEST_F(CliTest, OneKeyServesMembersOfEveryCipher) {
   WriteBytes(in + "/des.txt", RandomBytes(1000, 2));
   WriteBytes(in + "/bf.txt", RandomBytes(1000, 3));
