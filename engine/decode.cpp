@@ -11,6 +11,7 @@
 #include "compress.h"
 #include "display.h"
 #include "driver.h"
+#include "filemode.h"
 #include "folders.h"
 #include "host.h"
 #include "job.h"
@@ -343,9 +344,14 @@ int extract(File& container, const MemberHeader& rec, const std::string& key_hex
   }
 
   if (!CreateSubDirs(path)) return 0;
+  unsigned old_mode = 0;
+  bool existed = GetFileMode(path, &old_mode) == 1;
   // Replaced whole or not at all: a failed copy leaves any existing file as it was.
   if (!CopyFileReplace(result, path))
     return ReportFailure(kOp, 2013, {result, path, static_cast<long>(errno)});
+  // The copy carries the temporary file's private mode: a new file gets the mode of any new
+  // file, a replaced one keeps its own.
+  SetFileMode(path, existed ? old_mode : NewFileMode(0666));
 
   FileTimes times;
   if (g_job.file_time_mode == 1) {

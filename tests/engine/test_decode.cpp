@@ -4,6 +4,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 #include <openssl/des.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "display.h"
 #include "driver.h"
 #include "file.h"
+#include "filemode.h"
 #include "filetime.h"
 #include "folders.h"
 #include "hex.h"
@@ -491,6 +493,26 @@ TEST_F(Decode, CurrentTimeModeStampsTheFileNow) {
   EXPECT_GE(t.write, before - 20000000);  // file systems may keep coarser times
   EXPECT_LE(t.write, after);
   EXPECT_GE(t.access, before - 20000000);
+}
+
+// The private mode of the temporary files does not carry over: a new file gets the mode of any
+// new file, a replaced one keeps its own.
+TEST_F(Decode, ExtractedFileGetsTheModeOfANewFileOrKeepsTheReplacedOnes) {
+  mode_t saved = umask(022);
+  Member a = Plain("a.txt", Text("new"));
+  a.encryption = 1;
+  Member b = Plain("b.sh", Text("replaced"));
+  WriteBytes(out_ / "b.sh", Text("old"));
+  ASSERT_EQ(SetFileMode(out_ / "b.sh", 0750), 1);
+  g_job.overwrite_mode = 2;
+  EXPECT_EQ(Run({a, b}), 1);
+  umask(saved);
+  unsigned mode = 0;
+  ASSERT_EQ(GetFileMode(out_ / "a.txt", &mode), 1);
+  EXPECT_EQ(mode, 0644u);
+  ASSERT_EQ(GetFileMode(out_ / "b.sh", &mode), 1);
+  EXPECT_EQ(mode, 0750u);
+  EXPECT_EQ(ReadBytes(out_ / "b.sh"), Text("replaced"));
 }
 
 // ---- output paths ----
