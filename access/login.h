@@ -79,7 +79,8 @@ int OnChange(const LoginChange& page, LoginField* focus);
 
 // The stored key set ("Passwords").
 // Reads slot's sealed value from the open section, requires exactly 2L hex digits and unseals it
-// with master. Returns 1, or 0 (the store's failures reported, a malformed value not).
+// with master. Returns 1, or 0 after reporting the store's failure (a malformed value as 2037
+// with errno EINVAL).
 int QuerySealedKey(RegKey& key, size_t slot, const MasterKey& master, std::string* key_hex);
 // Loads all ten slots with the master key of login_block; on any failure returns 0 and leaves
 // *keys unchanged.
