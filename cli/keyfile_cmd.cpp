@@ -114,6 +114,8 @@ int RunCreate(const std::vector<std::string>& args) {
   g_job.abort = 0;
   InstallAbortSignal();
   int done = CreateKeyFile(temp, data, key.text, iv.text, count);
+  // Progress comes at every thousandth key; the line ends on the whole count.
+  if (done) host.SetProgressField(kKeyFileCreatedField, std::to_string(count));
   host.EndLine();
   g_job.host = nullptr;
   if (!done) {

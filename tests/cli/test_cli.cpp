@@ -763,6 +763,23 @@ TEST_F(CliKeyfileTest, UsageErrorsExitWith2AndWriteNothing) {
             (std::vector<std::string>{"data", "in", "in/a.txt", "k.key", "out", "tmp"}));
 }
 
+TEST_F(CliKeyfileTest, AtATerminalTheTextsAreNotEchoedAndTheCountEndsAtTheTotal) {
+  WriteBytes(dir / "data", RandomBytes(3000, 24));
+  TerminalRun run = AtTerminal({"keyfile", "create", "t.key", "--data", "data", "--count", "2500"},
+                               {{"Key (empty: the current time): ", "swordfish\n", true},
+                                {"Init vector (empty: the current time): ", "saltpepper\n", true}});
+  ASSERT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(run.screen.find("swordfish"), std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.find("saltpepper"), std::string::npos) << run.screen;
+  // The count shown last is the whole: 2,500 keys, not the last thousand reached.
+  size_t last = run.screen.rfind("Keys created: ");
+  ASSERT_NE(last, std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.substr(last, run.screen.find_first_of("\r\n", last) - last),
+            "Keys created: 2500 of 2500");
+  ASSERT_EQ(CreateKeyFile(dir / "lib.key", dir / "data", "swordfis", "saltpepp", 2500), 1);
+  EXPECT_EQ(ReadBytes(dir / "t.key"), ReadBytes(dir / "lib.key"));
+}
+
 TEST_F(CliKeyfileTest, CtrlCStopsCreationAndKeepsTheOldKeyFile) {
   std::string key_file = MakeKeyFile(5);
   std::vector<uint8_t> before = ReadBytes(key_file);
