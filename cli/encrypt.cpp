@@ -5,6 +5,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "folders.h"
 #include "job.h"
 #include "keys.h"
 #include "process.h"
@@ -116,6 +117,14 @@ int RunEncrypt(const std::vector<std::string>& args) {
   ParseEncrypt(scan, &opts);
   if (!scan.error.empty()) return UsageError("encrypt", scan.error);
   g_job.wipe_on_success = opts.wipe ? 1 : 0;
+  // A single output that could never be written is refused before any file is worked on.
+  if (g_job.output_mode == 1) {
+    std::string target = OutputNameFor(g_job.single_output_name, g_job.sfx != 0);
+    std::string folder = target.substr(0, target.find_last_of('/'));
+    if (IsFolder(target)) return Failure("the output is a folder: " + target);
+    if (!folder.empty() && !IsFolder(folder))
+      return Failure("the output has no such folder: " + folder);
+  }
 
   FileList selection;
   std::string missing;

@@ -570,6 +570,32 @@ TEST_F(CliTest, UsageErrorsExitWith2AndTouchNothing) {
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"in", "in/a.txt", "out", "tmp"}));
 }
 
+TEST_F(CliTest, AnOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 15));
+  std::filesystem::create_directory(dir / "box.exe");
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "out"}, "is a folder: " + out},
+      {{"-o", "out", "--if-exists", "overwrite"}, "is a folder: " + out},
+      {{"-o", "box", "--sfx"}, "is a folder: " + dir / "box.exe"},
+      {{"-o", "none/x.crv98"}, "has no such folder: " + dir / "none"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"encrypt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("in/a.txt");
+    RunResult run = CliKey(args, "k");
+    SCOPED_TRACE(c.options[1]);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "crv98-cli: the output " + c.message + "\n");
+  }
+  EXPECT_TRUE(Entries(out).empty());
+  EXPECT_TRUE(Entries(tmp).empty());
+}
+
 TEST_F(CliTest, MissingInputsAndNonContainersFail) {
   EXPECT_EQ(CliKey({"encrypt", "in/none.txt"}, "k").status, 1);
   WriteBytes(in + "/plain.txt", {'x'});
