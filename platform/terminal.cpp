@@ -14,7 +14,12 @@ struct termios g_saved;
 volatile sig_atomic_t g_echo_off = 0;
 
 extern "C" void RestoreAndRaise(int sig) {
-  if (g_echo_off) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+  if (g_echo_off) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+    // The line of the prompt is ended, as Enter would have ended it, for what follows.
+    ssize_t written = write(STDERR_FILENO, "\n", 1);
+    (void)written;
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -122,6 +122,8 @@ struct Typed {
 // showed, and the exit status.
 struct TerminalRun {
   int status = -1;
+  int signal = 0;     // the signal that ended the program
+  bool echo = false;  // the terminal echoes typing after the program ended
   std::string screen;
   std::string out;
 };
@@ -135,10 +137,16 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   size.ws_col = 80;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
   std::string out_path = logs / "tty-stdout";
+  // A session of its own whose controlling terminal is the pty, so that Ctrl-C typed there
+  // reaches it as a person's would.
+  std::string slave_name = ttyname(slave) ? ttyname(slave) : "";
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, slave, 0);
-  posix_spawn_file_actions_adddup2(&actions, slave, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, slave_name.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_adddup2(&actions, 0, 2);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addclose(&actions, master);
@@ -158,8 +166,9 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, CRV_CLI, &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+  if (posix_spawn(&pid, CRV_CLI, &actions, &attr, argv.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (key >= 0) close(key);
 
   size_t next = 0, seen = 0;
@@ -191,9 +200,12 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
     kill(pid, SIGKILL);
     waitpid(pid, &wstatus, 0);
   }
+  termios after = {};
+  run.echo = tcgetattr(slave, &after) == 0 && (after.c_lflag & ECHO);
   close(slave);
   close(master);
   if (ended && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+  if (ended && WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
   run.out = ReadText(out_path);
   return run;
 }
@@ -409,6 +421,20 @@ TEST_F(CliTest, AtATerminalTheKeyIsNotEchoedAndTheBarMovesForwardInPlace) {
   RunResult dec = CliKey({"decrypt", "-C", out, "--folders", "none", "t.crv98"}, "hunter2-x");
   ASSERT_EQ(dec.status, 0) << dec.err;
   EXPECT_EQ(ReadBytes(out + "/big.bin"), data);
+}
+
+TEST_F(CliTest, CtrlCWhileTheKeyIsTypedRestoresEchoAndEndsTheLine) {
+  WriteBytes(in + "/a.txt", {1});
+  // Ctrl-C typed at the terminal: the terminal sends SIGINT to the program.
+  TerminalRun run =
+      AtTerminal({"encrypt", "-o", "x.crv98", "in/a.txt"}, {{"Key: ", "abc\x03", true}});
+  EXPECT_EQ(run.signal, SIGINT) << run.screen;
+  EXPECT_TRUE(run.echo);
+  EXPECT_EQ(run.screen.find("abc"), std::string::npos) << run.screen;
+  // The shell's prompt that follows starts on a line of its own.
+  ASSERT_GT(run.screen.size(), 0u);
+  EXPECT_EQ(run.screen.back(), '\n') << run.screen;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.crv98"));
 }
 
 TEST_F(CliTest, CancelAtTheOverwriteQuestionStopsTheRun) {
