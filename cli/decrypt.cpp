@@ -40,7 +40,11 @@ int ListOne(const std::string& path, ContainerEntry* entry, std::vector<MemberEn
   std::vector<ContainerEntry> containers(1);
   containers[0].path = path;
   std::vector<MemberEntry> listed;
-  if (!ListArcFiles(&containers, &listed, folder_mode) && GetLastErrorCode() != 0) return 0;
+  if (!ListArcFiles(&containers, &listed, folder_mode) && GetLastErrorCode() != 0) {
+    // The reading failure shown before names no container.
+    Failure("cannot list the members of " + path);
+    return 0;
+  }
   std::reverse(listed.begin(), listed.end());
   *entry = containers[0];
   *members = std::move(listed);

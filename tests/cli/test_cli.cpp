@@ -622,6 +622,26 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenIsRefusedBeforeTheWork) {
   EXPECT_TRUE(Entries(tmp).empty());
 }
 
+TEST_F(CliTest, ACutShortContainerIsNamedAndTheOthersStillListed) {
+  WriteBytes(in + "/a.txt", RandomBytes(3000, 16));
+  ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "k").status, 0);
+  std::vector<uint8_t> whole = ReadBytes(dir / "archive.crv98");
+  WriteBytes(dir / "cut.crv98", std::vector<uint8_t>(whole.begin(), whole.begin() + 200));
+  RunResult list = Cli({"list", "cut.crv98", "archive.crv98"});
+  EXPECT_EQ(list.status, 1);
+  // The engine's reading failure does not say which container; the line after it does.
+  EXPECT_NE(list.err.find("crv98-cli: cannot list the members of " + dir / "cut.crv98"),
+            std::string::npos)
+      << list.err;
+  EXPECT_NE(list.out.find("archive.crv98:\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(in + "/a.txt"), std::string::npos) << list.out;
+  RunResult dec = CliKey({"decrypt", "-C", out, "cut.crv98"}, "k");
+  EXPECT_EQ(dec.status, 1);
+  EXPECT_NE(dec.err.find("cannot list the members of " + dir / "cut.crv98"), std::string::npos)
+      << dec.err;
+  EXPECT_TRUE(Entries(out).empty());
+}
+
 TEST_F(CliTest, MissingInputsAndNonContainersFail) {
   EXPECT_EQ(CliKey({"encrypt", "in/none.txt"}, "k").status, 1);
   WriteBytes(in + "/plain.txt", {'x'});
