@@ -67,6 +67,9 @@ int RunOnWorker(CliHost& host, std::function<int()> routine, uint32_t level) {
   int exit_code = JoinWorker(&worker);
   uint32_t status = GetLastErrorCode();
   RunEnd end = EndOf(exit_code, status);
+  // Ctrl-C or a cancel at the last question finds no later check in the run: it was still
+  // stopped by the user.
+  if (end == kRunCompleted && g_job.abort.load(std::memory_order_relaxed)) end = kRunAborted;
   host.StopProgress(end == kRunCompleted);
   if (end == kRunAborted) {
     // Without a terminal nobody cancelled: a question was answered by cancelling the run.

@@ -2,11 +2,14 @@
 // back on by every exit path, including an interrupt while a key is typed.
 #include "terminal.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "job.h"
 
 namespace {
 // The settings to restore from the signal handler; valid while g_echo_off is set.
@@ -85,9 +88,17 @@ void WriteStdout(const std::string& text) {
 int ReadLine(std::string* line, bool echo) {
   line->clear();
   NoEcho guard(!echo && StdinIsTerminal());
-  // One byte at a time, so that nothing after the line is taken from a pipe.
+  // One byte at a time, so that nothing after the line is taken from a pipe. The wait looks at
+  // the abort flag as it goes: Ctrl-C during a run raises it, and the read itself is restarted.
   bool any = false;
   for (;;) {
+    if (g_job.abort.load(std::memory_order_relaxed)) {
+      line->clear();
+      return 0;
+    }
+    pollfd ready = {STDIN_FILENO, POLLIN, 0};
+    int waiting = poll(&ready, 1, 100);
+    if (waiting == 0 || (waiting < 0 && errno == EINTR)) continue;
     char c;
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;

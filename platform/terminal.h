@@ -11,5 +11,6 @@ void WriteStderr(const std::string& text);
 void WriteStdout(const std::string& text);
 
 // Reads one line from stdin without its line end. With echo off and stdin a terminal, the typed
-// characters are not shown. Returns 1, or 0 at end of input with nothing read.
+// characters are not shown. Returns 1, or 0 at end of input with nothing read, or 0 with nothing
+// when the job's abort flag is raised while it waits (Ctrl-C during a run).
 int ReadLine(std::string* line, bool echo = true);

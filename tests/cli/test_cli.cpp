@@ -174,7 +174,7 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   size_t next = 0, seen = 0;
   int wstatus = 0;
   bool ended = pid < 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd p = {master, POLLIN, 0};
     char buffer[4096];
@@ -459,6 +459,25 @@ TEST_F(CliTest, CancelAtTheOverwriteQuestionStopsTheRun) {
       << run.screen;
   EXPECT_EQ(ReadBytes(out + "/a.txt"), old);
   EXPECT_EQ(ReadBytes(out + "/b.txt"), old);
+  EXPECT_TRUE(Entries(tmp).empty());
+}
+
+TEST_F(CliTest, CtrlCAtAQuestionStopsTheRunWithoutAnAnswer) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 33));
+  ASSERT_EQ(CliKey({"encrypt", "in"}, "k").status, 0);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  WriteBytes(out + "/a.txt", old);
+  Launch launch;
+  launch.has_fd3 = true;
+  launch.fd3_text = "k";
+  launch.tmpdir = tmp;
+  launch.cwd = dir.path();
+  TerminalRun run =
+      RunAtTerminal({"decrypt", "--key-fd", "3", "-C", out, "--folders", "none", "archive.crv98"},
+                    launch, {{"[c]ancel? ", "\x03"}}, logs);
+  EXPECT_EQ(run.status, 130) << run.screen;
+  EXPECT_NE(run.screen.find("aborted by user !"), std::string::npos) << run.screen;
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), old);
   EXPECT_TRUE(Entries(tmp).empty());
 }
 
