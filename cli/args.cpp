@@ -93,7 +93,11 @@ std::string AbsolutePath(const std::string& path) {
     size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(start, slash - start);
-    if (!part.empty() && part != ".") result += "/" + part;
+    // ".." takes back the part before it, so that a file has one name however it was reached.
+    if (part == "..")
+      result.erase(result.find_last_of('/') == std::string::npos ? 0 : result.find_last_of('/'));
+    else if (!part.empty() && part != ".")
+      result += "/" + part;
     start = slash + 1;
   }
   return result.empty() ? "/" : result;

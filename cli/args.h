@@ -37,5 +37,6 @@ int ParseNumber(const std::string& text, uint64_t* value);
 // The current folder, where the built-in default names point; "." when it cannot be found.
 std::string StartFolder();
 
-// A path made absolute against the current folder, with "./" parts dropped.
+// A path made absolute against the current folder, with "." parts dropped and each ".." taking
+// back the part before it.
 std::string AbsolutePath(const std::string& path);

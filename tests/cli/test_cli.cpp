@@ -326,6 +326,24 @@ TEST_F(CliTest, ListKeepsItsColumnsAlignedForNamesBeyondAscii) {
   }
 }
 
+TEST_F(CliTest, PathsWithDotDotAreStoredAsThePlainPath) {
+  WriteBytes(in + "/a.txt", {1, 2});
+  Launch launch;
+  launch.has_fd3 = true;
+  launch.fd3_text = "k";
+  launch.cwd = out;
+  RunResult enc =
+      Cli({"encrypt", "--key-fd", "3", "-o", "../x.crv98", "../in/./a.txt", "../out/../in/a.txt"},
+          launch);
+  ASSERT_EQ(enc.status, 0) << enc.err;
+  RunResult list = Cli({"list", "x.crv98"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  // One member, named by where the file is, not by the way there.
+  EXPECT_EQ(list.out.find(".."), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n" + in + "/a.txt "), std::string::npos) << list.out;
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
+}
+
 TEST_F(CliTest, OneKeyServesMembersOfEveryCipher) {
   WriteBytes(in + "/des.txt", RandomBytes(1000, 2));
   WriteBytes(in + "/bf.txt", RandomBytes(1000, 3));
