@@ -196,8 +196,18 @@ int BuildOutputPath(const std::string& folder, const std::string& stored, uint32
   return 1;
 }
 
+namespace {
+// Codes from these on cannot be extracted.
+constexpr uint32_t kFirstUnknownEncryption = 7;
+constexpr uint32_t kFirstUnknownCompression = 2;
+
+bool KnownCodes(const MemberHeader& rec) {
+  return rec.encryption < kFirstUnknownEncryption && rec.compression < kFirstUnknownCompression;
+}
+}  // namespace
+
 bool ValidEncryptionType(const std::string& name, uint32_t code) {
-  if (code < 7) return true;
+  if (code < kFirstUnknownEncryption) return true;
   uint32_t status = GetLastErrorCode();
   ReportFailure("ValidEncryptionType", 2551, {name});
   SetLastErrorCode(status);
@@ -205,7 +215,7 @@ bool ValidEncryptionType(const std::string& name, uint32_t code) {
 }
 
 bool ValidCompressionType(const std::string& name, uint32_t code) {
-  if (code < 2) return true;
+  if (code < kFirstUnknownCompression) return true;
   uint32_t status = GetLastErrorCode();
   ReportFailure("ValidCompressionType", 2552, {name});
   SetLastErrorCode(status);
@@ -366,8 +376,11 @@ int extract(File& container, const MemberHeader& rec, const std::string& key_hex
   return 1;
 }
 
-int decode(const ContainerEntry& entry) {
+int decode(const ContainerEntry& entry, bool* whole) {
   static constexpr char kOp[] = "decode";
+  // Whether everything chosen came out, or was declined by the user.
+  bool intact = true;
+  if (whole) *whole = false;
   File container;
   int kind = 0;
   if (!OpenContainer(entry.path, &container, &kind, kOp)) return 0;
@@ -388,9 +401,11 @@ int decode(const ContainerEntry& entry) {
       // Passed over, but counted as done.
     } else if (!DataFits(container, rec.stored_length)) {
       ReportFailure(kOp, 2007, {rec.stored_length, 0L});
+      intact = false;
       break;
     } else if (!BuildOutputPath(g_job.output_folder, rec.name, chosen->drop, &path)) {
       RefuseName(rec.name);
+      intact = false;
     } else {
       // Any existing file counts, also one this user cannot read: it is never replaced unasked.
       if (FileExists(path)) {
@@ -403,6 +418,7 @@ int decode(const ContainerEntry& entry) {
     if (extracting) {
       if (Failed(extract(container, rec, g_job.current_key, g_job.current_iv, chosen->drop)))
         return 0;
+      if (!KnownCodes(rec)) intact = false;
     } else {
       if (Failed(skip(container, rec.stored_length))) return 0;
       AddBytesDone(rec.original_size);
@@ -411,6 +427,8 @@ int decode(const ContainerEntry& entry) {
   }
   // The end of the container, or a damaged header whose message has been shown: the members
   // before it stand, and the run goes on with the next container.
+  if (GetLastErrorCode() != 0) intact = false;
+  if (whole) *whole = intact;
   SetLastErrorCode(0);
   return 1;
 }

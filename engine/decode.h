@@ -12,8 +12,10 @@
 // Extracts the chosen members of one container into the job's output folder. Returns 1 when the
 // container was processed (a damaged or truncated container ends with its message shown once and
 // status 0), 0 with status 0 when the file is no container of any kind, 0 with the status set
-// when a member failed.
-int decode(const ContainerEntry& entry);
+// when a member failed. When whole is given it tells whether the container was read to its end
+// with every chosen member extracted or declined by the user, none lost to damage, an unknown
+// code or a refused name: only then may the container be wiped.
+int decode(const ContainerEntry& entry, bool* whole = nullptr);
 
 // Extracts one member whose data starts at the current position of container. Returns 1 on
 // success or when the member was skipped (unknown codes, a refused name), 0 with the status set.

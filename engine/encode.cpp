@@ -146,7 +146,8 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int encode(const std::string& output, const std::vector<std::string>& inputs) {
+int encode(const std::string& output, const std::vector<std::string>& inputs,
+           std::vector<std::string>* added_inputs) {
   g_job.current_output_name = output;
   std::string& destination = g_job.current_output_name;
 
@@ -192,6 +193,7 @@ int encode(const std::string& output, const std::vector<std::string>& inputs) {
   if (!CreateTemporaryContainer(&container, &file)) return 0;
 
   unsigned long added = 0;
+  if (added_inputs) added_inputs->clear();
   for (const std::string& input : inputs) {
     MemberHeader rec;
     if (!GetHeader(&rec, input)) return 0;
@@ -216,6 +218,7 @@ int encode(const std::string& output, const std::vector<std::string>& inputs) {
     if (adding) {
       if (!add(file, &rec, g_job.current_key, g_job.current_iv)) return 0;
       ++added;
+      if (added_inputs) added_inputs->push_back(input);
     }
     g_job.bytes_done.fetch_add(size, std::memory_order_relaxed);
     ShowFilesLeft();

@@ -24,8 +24,10 @@ uint32_t CompressionRatio(uint32_t compressed, uint32_t source);
 // Writes the container g_job.current_output_name (set to output; a new name chosen in the output
 // question replaces it) holding inputs in front of the surviving members of an existing
 // container. The destination is replaced whole, or left as it was. Returns 1, also when nothing
-// was added; 0 with the status set on failure or abort (2581).
-int encode(const std::string& output, const std::vector<std::string>& inputs);
+// was added; 0 with the status set on failure or abort (2581). When added is given it receives
+// the inputs that went into the container (an input kept out by the replace decision did not).
+int encode(const std::string& output, const std::vector<std::string>& inputs,
+           std::vector<std::string>* added = nullptr);
 
 // A temporary file of the pipelines, deleted when it goes out of scope (none while path is
 // empty). A failed delete is only logged (2002 under op) and leaves the last error code alone.

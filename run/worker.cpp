@@ -80,10 +80,13 @@ int EncryptPerFile(const FileList& selection, FileList* produced) {
     if (AbortRequested()) return Aborted();
     std::string name = OutputNameFor(entry.name, g_job.sfx != 0);
     g_job.current_output_name = name;
-    if (Failed(encode(name, entry.inputs))) return 0;
+    std::vector<std::string> added;
+    if (Failed(encode(name, entry.inputs, &added))) return 0;
     if (!RecordOutput(produced)) return 0;
+    // Only what went into the container is wiped: an input the replace decision kept out is
+    // stored nowhere.
     if (g_job.wipe_on_success == 1) {
-      for (const std::string& input : entry.inputs)
+      for (const std::string& input : added)
         if (!WipeAfterSuccess(input, kRunTypeEncryption)) return 0;
     }
   }
@@ -103,7 +106,8 @@ int EncryptSingle(const FileList& selection, FileList* produced) {
   const OutputEntry& entry = outputs.front();
   std::string name = OutputNameFor(entry.name, g_job.sfx != 0);
   g_job.current_output_name = name;
-  if (Failed(encode(name, entry.inputs))) return 0;
+  std::vector<std::string> added;
+  if (Failed(encode(name, entry.inputs, &added))) return 0;
   if (!RecordOutput(produced)) return 0;
 
   if (g_job.wipe_on_success == 1) {
@@ -115,7 +119,7 @@ int EncryptSingle(const FileList& selection, FileList* produced) {
       host->SetProgressField(2203,
                              FormatMsg(" Wipe Zeros: %s ", {g_job.wipe_zeros ? "Yes" : "No"}));
     }
-    for (const std::string& input : entry.inputs) {
+    for (const std::string& input : added) {
       if (AbortRequested()) return Aborted();
       if (!WipeAfterSuccess(input, kRunTypeEncryption)) return 0;
     }
@@ -128,8 +132,18 @@ int DecryptContainers(const std::vector<ContainerEntry>& containers) {
   constexpr int kRunTypeDecryption = 1;
   for (const ContainerEntry& entry : containers) {
     if (AbortRequested()) return Aborted();
-    if (Failed(decode(entry))) return 0;
-    if (g_job.wipe_on_success == 1 && !WipeAfterSuccess(entry.path, kRunTypeDecryption)) return 0;
+    bool whole = false;
+    if (Failed(decode(entry, &whole))) return 0;
+    if (g_job.wipe_on_success != 1) continue;
+    // A container that was no container, was damaged or kept members back holds data that exists
+    // nowhere else: it is not wiped.
+    if (!whole) {
+      AddRunLine(
+          FormatMsg("Not wiping %s: not all of it could be extracted", {FileNamePart(entry.path)}),
+          1);
+      continue;
+    }
+    if (!WipeAfterSuccess(entry.path, kRunTypeDecryption)) return 0;
   }
   SetLastErrorCode(0);
   return 1;

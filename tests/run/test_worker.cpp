@@ -2,6 +2,7 @@
 // ".exe" naming, the output list file, wiping after success, and the worker thread itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -234,6 +235,71 @@ TEST_F(WorkerTest, DecryptionWipesTheContainerAfterItWasDecrypted) {
   EXPECT_EQ(DecryptContainers(containers), 1);
   EXPECT_EQ(ReadBytes(out / "a.txt"), data);
   EXPECT_FALSE(FileExists(dir / "a.txt.crv98"));
+}
+
+// Wiping after success must never destroy the only copy of something: an input kept out of the
+// container by the replace decision, or a container whose members did not all come out.
+TEST_F(WorkerTest, InputKeptOutByTheReplaceDecisionIsNotWiped) {
+  SetUpEncryption(dir);
+  ScratchDir inputs;
+  std::vector<uint8_t> a = RandomBytes(900, 20), b = RandomBytes(900, 21);
+  WriteBytes(inputs / "a.txt", a);
+  g_job.single_output_name = dir / "out.crv98";
+  ASSERT_EQ(EncryptSingle(Select({inputs / "a.txt"})), 1);
+
+  // a.txt changes; with "never replace" its new contents are stored nowhere.
+  std::vector<uint8_t> changed = RandomBytes(900, 22);
+  WriteBytes(inputs / "a.txt", changed);
+  WriteBytes(inputs / "b.txt", b);
+  g_job.output_question_mode = 1;  // add to the container
+  g_job.replace_mode = 1;          // never replace
+  g_job.wipe_on_success = 1;
+  g_job.wipe_passes = 1;
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "single container" : "one container per input");
+    g_job.output_extension = "crv98";
+    WriteBytes(inputs / "b.txt", b);
+    if (!single) {
+      ASSERT_EQ(CopyFileReplace(dir / "out.crv98", inputs / "a.txt.crv98"), 1);
+    }
+    FileList selection = Select({inputs / "a.txt", inputs / "b.txt"});
+    EXPECT_EQ(single ? EncryptSingle(selection) : EncryptPerFile(selection), 1);
+    EXPECT_EQ(ReadBytes(inputs / "a.txt"), changed);
+    EXPECT_FALSE(FileExists(inputs / "b.txt"));  // stored, so wiped
+  }
+}
+
+TEST_F(WorkerTest, DecryptionKeepsAContainerThatDidNotComeOutWhole) {
+  SetUpEncryption(dir);
+  WriteBytes(dir / "a.txt", RandomBytes(700, 23));
+  WriteBytes(dir / "b.txt", RandomBytes(700, 24));
+  g_job.single_output_name = dir / "two.crv98";
+  ASSERT_EQ(EncryptSingle(Select({dir / "a.txt", dir / "b.txt"})), 1);
+  std::vector<uint8_t> whole = ReadBytes(dir / "two.crv98");
+  // Cut inside the second member: the first still comes out, the second is lost.
+  std::vector<uint8_t> cut(whole.begin(), whole.end() - 300);
+  WriteBytes(dir / "cut.crv98", cut);
+  WriteBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
+
+  ScratchDir out;
+  g_job.output_folder = out.path();
+  g_job.wipe_on_success = 1;
+  g_job.wipe_passes = 1;
+  g_job.overwrite_mode = 2;
+  uint32_t drop = static_cast<uint32_t>(dir.path().size() + 1);
+  std::vector<ContainerEntry> containers(2);
+  containers[0].path = dir / "cut.crv98";
+  containers[0].members = {{dir / "a.txt", drop}, {dir / "b.txt", drop}};
+  containers[1].path = dir / "notes.txt";  // no container at all
+
+  EXPECT_EQ(DecryptContainers(containers), 1);
+  EXPECT_EQ(out.List(), std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(ReadBytes(dir / "cut.crv98"), cut);
+  EXPECT_EQ(ReadBytes(dir / "notes.txt"), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
+  const auto& lines = recording.host.lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Not wiping cut.crv98: not all of it could be extracted"),
+            lines.end());
 }
 
 TEST(RunEnd, ExitCodeAndStatusGiveTheEndState) {
