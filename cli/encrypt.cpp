@@ -130,6 +130,10 @@ int RunEncrypt(const std::vector<std::string>& args) {
   std::string missing;
   if (!SelectFiles(scan.operands, opts.recurse, &selection, &missing))
     return Failure(missing.empty() ? "selection aborted" : "no such file or folder: " + missing);
+  if (!CountSelection(selection)) return kExitAborted;
+  if (g_job.files_left == 0)
+    return Failure(opts.recurse ? "no file to encrypt"
+                                : "no file to encrypt (the files of subfolders are taken with -r)");
 
   std::string error;
   bool bf = g_job.encryption_type == 3;
@@ -146,7 +150,6 @@ int RunEncrypt(const std::vector<std::string>& args) {
     }
   }
 
-  if (!CountSelection(selection)) return kExitAborted;
   int status = RunOnWorker(
       host,
       [&selection] {

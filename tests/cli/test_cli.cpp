@@ -681,6 +681,15 @@ TEST_F(CliTest, ACutShortContainerIsNamedAndTheOthersStillListed) {
 
 TEST_F(CliTest, MissingInputsAndNonContainersFail) {
   EXPECT_EQ(CliKey({"encrypt", "in/none.txt"}, "k").status, 1);
+  // A folder without files gives nothing to encrypt: said so, not a success without an output.
+  std::filesystem::create_directories(in + "/empty/sub");
+  WriteBytes(in + "/empty/sub/deep.txt", {1});
+  RunResult empty = CliKey({"encrypt", "in/empty"}, "k");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err,
+            "crv98-cli: no file to encrypt (the files of subfolders are taken with -r)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "archive.crv98"));
+  std::filesystem::remove_all(in + "/empty");
   WriteBytes(in + "/plain.txt", {'x'});
   RunResult list = Cli({"list", "in/plain.txt"});
   EXPECT_EQ(list.status, 1);
