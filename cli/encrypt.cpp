@@ -118,8 +118,9 @@ int RunEncrypt(const std::vector<std::string>& args) {
   if (!scan.error.empty()) return UsageError("encrypt", scan.error);
   g_job.wipe_on_success = opts.wipe ? 1 : 0;
   // A single output that could never be written is refused before any file is worked on.
+  std::string target;
   if (g_job.output_mode == 1) {
-    std::string target = OutputNameFor(g_job.single_output_name, g_job.sfx != 0);
+    target = OutputNameFor(g_job.single_output_name, g_job.sfx != 0);
     std::string folder = target.substr(0, target.find_last_of('/'));
     if (IsFolder(target)) return Failure("the output is a folder: " + target);
     if (!folder.empty() && !IsFolder(folder))
@@ -130,6 +131,8 @@ int RunEncrypt(const std::vector<std::string>& args) {
   std::string missing;
   if (!SelectFiles(scan.operands, opts.recurse, &selection, &missing))
     return Failure(missing.empty() ? "selection aborted" : "no such file or folder: " + missing);
+  // A container in a folder it encrypts would become a member of itself when added to.
+  if (!target.empty()) RemoveFile(selection, target, true);
   if (!CountSelection(selection)) return kExitAborted;
   if (g_job.files_left == 0)
     return Failure(opts.recurse ? "no file to encrypt"

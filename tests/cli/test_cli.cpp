@@ -344,6 +344,17 @@ TEST_F(CliTest, PathsWithDotDotAreStoredAsThePlainPath) {
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
 }
 
+TEST_F(CliTest, TheContainerIsNotAddedToItself) {
+  WriteBytes(in + "/a.txt", {1, 2});
+  ASSERT_EQ(CliKey({"encrypt", "-o", "in/x.crv98", "in"}, "k").status, 0);
+  WriteBytes(in + "/b.txt", {3});
+  RunResult add = CliKey({"encrypt", "-o", "in/x.crv98", "--if-exists", "add", "in"}, "k");
+  ASSERT_EQ(add.status, 0) << add.err;
+  RunResult list = Cli({"list", "in/x.crv98"});
+  EXPECT_EQ(list.out.find("x.crv98"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(in + "/b.txt"), std::string::npos) << list.out;
+}
+
 TEST_F(CliTest, OneKeyServesMembersOfEveryCipher) {
   WriteBytes(in + "/des.txt", RandomBytes(1000, 2));
   WriteBytes(in + "/bf.txt", RandomBytes(1000, 3));
