@@ -61,7 +61,9 @@ int FindFileData(const std::string& path, FindData* data) {
     errno = ENOENT;
     return 0;
   }
-  if (stat(path.c_str(), &st) != 0) return 0;
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  data->is_link = S_ISLNK(st.st_mode);
+  if (data->is_link && stat(path.c_str(), &st) != 0) return 0;
   data->is_folder = S_ISDIR(st.st_mode);
   data->is_regular = S_ISREG(st.st_mode);
   data->size = data->is_regular ? static_cast<uint64_t>(st.st_size) : 0;

@@ -21,6 +21,7 @@ int ListFolder(const std::string& folder, std::vector<FolderEntry>* entries);
 struct FindData {
   bool is_folder = false;
   bool is_regular = false;  // a regular file (not a folder, device, pipe or socket)
+  bool is_link = false;     // path itself is a symbolic link (the fields above describe its target)
   uint64_t size = 0;
   FILETIME write_time = 0;
   uint32_t attributes = 0;  // Win32 attribute bits

@@ -99,8 +99,9 @@ int GetListFromFile(const std::string& path, FileList& list, bool sorted,
                     const AddRoutine& add = AddRoutine(), bool confirm_cancel = false);
 
 // The files of list in chain order with every folder entry replaced by the regular files below
-// it (walked recursively, without filters, files of a folder before its subfolders). Returns 1,
-// or 0 when the abort flag stopped it (last error 2581). Pumps no messages.
+// it (walked recursively, without filters, files of a folder before its subfolders; a symbolic
+// link to a folder stays an entry as it is, never walked). Returns 1, or 0 when the abort flag
+// stopped it (last error 2581). Pumps no messages.
 int FlattenFileList(const FileList& list, std::vector<std::string>* files);
 
 // One output of an encryption run and the inputs that go into it.

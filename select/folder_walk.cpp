@@ -114,7 +114,8 @@ int FlattenFileList(const FileList& list, std::vector<std::string>* files) {
   for (const FileNode& node : list.nodes) {
     if (AbortRequested()) return Aborted();
     FindData find;
-    if (FindFileData(node.path, &find) && find.is_folder) {
+    // A link to a folder is not walked, as in a walk with recursion: its files were never chosen.
+    if (FindFileData(node.path, &find) && find.is_folder && !find.is_link) {
       if (!FlattenFolder(node.path, files)) return Aborted();
     } else {
       files->push_back(node.path);

@@ -462,6 +462,17 @@ TEST_F(WalkTest, AddingStepTakesFilesAndWalksFoldersOnlyWithRecursion) {
   EXPECT_EQ(added.size(), 3u);
 }
 
+// A link to a folder that became an entry of its own (a walk without recursion) is passed on as
+// it is, not walked: a wipe run would otherwise destroy the files of a folder that was never
+// chosen, which a walk with recursion leaves alone.
+TEST_F(WalkTest, RunsDoNotWalkIntoALinkedFolder) {
+  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  std::vector<std::string> files;
+  ASSERT_EQ(FlattenFileList(list, &files), 1);
+  EXPECT_EQ(files,
+            Expect({"sub/c.txt", "sub/deeper/d.txt", "link", "b.doc", "a.txt", ".hidden/e.txt"}));
+}
+
 TEST_F(WalkTest, OutputListForBothModes) {
   ctx.sorted = false;
   InsertFile(list, root + "/sub", false);
