@@ -182,9 +182,9 @@ int CliHost::AskWipe(const std::string& path, const std::string& info, uint32_t*
   }
   std::string line;
   for (;;) {
-    WriteStderr(text + "[y]es, [n]o, [a]ll, [c]ancel? ");
+    WritePrompt(text + "[y]es, [n]o, [a]ll, [c]ancel? ");
     if (!ReadLine(&line)) {
-      WriteStderr("\n");
+      WritePrompt("\n");
       return 0;
     }
     char c =

@@ -50,7 +50,7 @@ std::string Trimmed(const std::string& text) {
 
 // A key typed at the terminal without echo. Returns 0 at end of input.
 int TypeKey(const std::string& prompt, std::string* text) {
-  WriteStderr(prompt);
+  WritePrompt(prompt);
   return ReadLine(text, false);
 }
 }  // namespace
@@ -145,7 +145,7 @@ int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string*
     bool same = again == *key_hex;
     SecureZero(again.data(), again.size());
     if (same) return 1;
-    WriteStderr(std::string(LoadString(1814)) + "\n");
+    WritePrompt(std::string(LoadString(1814)) + "\n");
   }
 }
 

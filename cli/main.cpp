@@ -20,6 +20,8 @@ int UnknownCommand(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With stderr going to a log, questions and key prompts are still seen where they are answered.
+  PromptsFollowStdin();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     WriteStderr(ProgramHelp());

@@ -2,6 +2,7 @@
 // back on by every exit path, including an interrupt while a key is typed.
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -15,12 +16,14 @@ namespace {
 // The settings to restore from the signal handler; valid while g_echo_off is set.
 struct termios g_saved;
 volatile sig_atomic_t g_echo_off = 0;
+// Where prompts go (see PromptTarget); read by the signal handler.
+volatile sig_atomic_t g_prompt_fd = STDERR_FILENO;
 
 extern "C" void RestoreAndRaise(int sig) {
   if (g_echo_off) {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
     // The line of the prompt is ended, as Enter would have ended it, for what follows.
-    ssize_t written = write(STDERR_FILENO, "\n", 1);
+    ssize_t written = write(g_prompt_fd, "\n", 1);
     (void)written;
   }
   signal(sig, SIG_DFL);
@@ -83,6 +86,42 @@ void WriteStderr(const std::string& text) {
 
 void WriteStdout(const std::string& text) {
   WriteAll(STDOUT_FILENO, text);
+}
+
+namespace {
+// The terminal of stdin opened for writing, for the life of the program.
+struct PromptTerminal {
+  int fd = -1;
+  PromptTerminal() {
+    const char* name = ttyname(STDIN_FILENO);
+    if (name) fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) g_prompt_fd = fd;
+  }
+  ~PromptTerminal() {
+    if (fd < 0) return;
+    g_prompt_fd = STDERR_FILENO;
+    close(fd);
+  }
+  PromptTerminal(const PromptTerminal&) = delete;
+  PromptTerminal& operator=(const PromptTerminal&) = delete;
+};
+
+bool g_prompts_follow_stdin = false;
+
+int PromptTarget() {
+  if (!g_prompts_follow_stdin || isatty(STDERR_FILENO) == 1 || isatty(STDIN_FILENO) != 1)
+    return STDERR_FILENO;
+  static PromptTerminal terminal;
+  return terminal.fd >= 0 ? terminal.fd : STDERR_FILENO;
+}
+}  // namespace
+
+void WritePrompt(const std::string& text) {
+  WriteAll(PromptTarget(), text);
+}
+
+void PromptsFollowStdin() {
+  g_prompts_follow_stdin = true;
 }
 
 int ReadLine(std::string* line, bool echo) {

@@ -12,9 +12,9 @@ namespace {
 char Choose(const std::string& prompt, const std::string& choices) {
   std::string line;
   for (;;) {
-    WriteStderr(prompt);
+    WritePrompt(prompt);
     if (!ReadLine(&line)) {
-      WriteStderr("\n");
+      WritePrompt("\n");
       return 0;
     }
     if (line.empty()) continue;
@@ -68,7 +68,7 @@ int TerminalHost::AskSaveFileName(const std::string& title, const std::string& /
                                   const std::string& /*default_ext*/, std::string* path) {
   if (!StdinIsTerminal()) return 0;
   std::string name;
-  WriteStderr(title + " (instead of " + *path + "): ");
+  WritePrompt(title + " (instead of " + *path + "): ");
   if (!ReadLine(&name) || name.empty()) return 0;
   *path = name;
   return 1;
@@ -77,7 +77,7 @@ int TerminalHost::AskSaveFileName(const std::string& title, const std::string& /
 int TerminalHost::AskPassword(const std::string& caption, const std::string& prompt,
                               std::string* password) {
   if (!StdinIsTerminal()) return 0;
-  WriteStderr(caption + ": " + prompt + " ");
+  WritePrompt(caption + ": " + prompt + " ");
   return ReadLine(password, false);
 }
 
@@ -106,10 +106,10 @@ int TerminalHost::AskOutputExists(std::string* path, const std::string& info, bo
   // A new name must not exist; an empty line cancels.
   std::string name;
   for (;;) {
-    WriteStderr("New name: ");
+    WritePrompt("New name: ");
     if (!ReadLine(&name) || name.empty()) return 0;
     if (!FileExists(name)) break;
-    WriteStderr(name + " already exists.\n");
+    WritePrompt(name + " already exists.\n");
   }
   *path = name;
   return 3;

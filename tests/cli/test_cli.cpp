@@ -126,10 +126,13 @@ struct TerminalRun {
   bool echo = false;  // the terminal echoes typing after the program ended
   std::string screen;
   std::string out;
+  std::string err;  // with stderr in a file
 };
 
+// With stderr_to_file, stderr goes to a file (run.err) and only stdin is the terminal.
 TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& launch,
-                          const std::vector<Typed>& answers, const ScratchDir& logs) {
+                          const std::vector<Typed>& answers, const ScratchDir& logs,
+                          bool stderr_to_file = false) {
   TerminalRun run;
   int master = -1, slave = -1;
   winsize size = {};
@@ -137,6 +140,7 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   size.ws_col = 80;
   if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
   std::string out_path = logs / "tty-stdout";
+  std::string err_path = logs / "tty-stderr";
   // A session of its own whose controlling terminal is the pty, so that Ctrl-C typed there
   // reaches it as a person's would.
   std::string slave_name = ttyname(slave) ? ttyname(slave) : "";
@@ -146,7 +150,11 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, slave_name.c_str(), O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, 0, 2);
+  if (stderr_to_file)
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  else
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addclose(&actions, master);
@@ -207,6 +215,7 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   if (ended && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
   if (ended && WIFSIGNALED(wstatus)) run.signal = WTERMSIG(wstatus);
   run.out = ReadText(out_path);
+  if (stderr_to_file) run.err = ReadText(err_path);
   return run;
 }
 
@@ -464,6 +473,29 @@ TEST_F(CliTest, CtrlCWhileTheKeyIsTypedRestoresEchoAndEndsTheLine) {
   ASSERT_GT(run.screen.size(), 0u);
   EXPECT_EQ(run.screen.back(), '\n') << run.screen;
   EXPECT_FALSE(std::filesystem::exists(dir / "x.crv98"));
+}
+
+TEST_F(CliTest, WithStderrInAFileTheQuestionsAreStillAskedAtTheTerminal) {
+  WriteBytes(in + "/a.txt", RandomBytes(100, 34));
+  Launch launch;
+  launch.tmpdir = tmp;
+  launch.cwd = dir.path();
+  TerminalRun enc =
+      RunAtTerminal({"encrypt", "in"}, launch,
+                    {{"Key: ", "pass-1\n", true}, {"Confirm key: ", "pass-1\n", true}}, logs, true);
+  ASSERT_EQ(enc.status, 0) << enc.screen << enc.err;
+  EXPECT_EQ(enc.err.find("Key:"), std::string::npos) << enc.err;
+  EXPECT_NE(enc.err.find("Encrypting a.txt"), std::string::npos) << enc.err;
+
+  WriteBytes(out + "/a.txt", {'o', 'l', 'd'});
+  TerminalRun dec =
+      RunAtTerminal({"decrypt", "-C", out, "--folders", "none", "archive.crv98"}, launch,
+                    {{"Key: ", "pass-1\n", true}, {"[c]ancel? ", "y\n"}}, logs, true);
+  ASSERT_EQ(dec.status, 0) << dec.screen << dec.err;
+  EXPECT_NE(dec.screen.find("Confirm File Overwrite: the following file already exists:"),
+            std::string::npos)
+      << dec.screen;
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
 }
 
 TEST_F(CliTest, CancelAtTheOverwriteQuestionStopsTheRun) {
