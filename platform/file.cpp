@@ -10,18 +10,27 @@
 #include <vector>
 
 namespace {
-std::atomic<unsigned> g_fault_countdown{0};
-std::atomic<int> g_fault_error{0};
+// A test switch: the Nth call from now fails with a chosen error.
+struct FaultPoint {
+  std::atomic<unsigned> countdown{0};
+  std::atomic<int> error{0};
 
-// Decides whether this write is the one that must fail; returns its error or 0.
-int TakeWriteFault() {
-  unsigned n = g_fault_countdown.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (g_fault_countdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
-      return n == 1 ? g_fault_error.load(std::memory_order_relaxed) : 0;
+  void Set(unsigned nth, int code) {
+    error.store(code, std::memory_order_relaxed);
+    countdown.store(nth, std::memory_order_relaxed);
   }
-  return 0;
-}
+  // Whether this call is the one that must fail: its error, or 0.
+  int Take() {
+    unsigned n = countdown.load(std::memory_order_relaxed);
+    while (n > 0) {
+      if (countdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
+        return n == 1 ? error.load(std::memory_order_relaxed) : 0;
+    }
+    return 0;
+  }
+};
+
+FaultPoint g_write_fault, g_read_fault, g_flush_fault;
 }  // namespace
 
 File& File::operator=(File&& other) noexcept {
@@ -60,6 +69,10 @@ int OpenFileReadWrite(const std::string& path, File* file, unsigned mode) {
 }
 
 long ReadFile(File& file, void* buffer, size_t count) {
+  if (int fault = g_read_fault.Take()) {
+    errno = fault;
+    return -1;
+  }
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < count) {
@@ -77,7 +90,7 @@ long ReadFile(File& file, void* buffer, size_t count) {
 long WriteFile(File& file, const void* buffer, size_t count) {
   const auto* p = static_cast<const char*>(buffer);
   size_t done = 0;
-  if (int fault = TakeWriteFault()) {
+  if (int fault = g_write_fault.Take()) {
     // A full disk takes part of the data before refusing the rest.
     if (fault == ENOSPC && count > 1) {
       ssize_t n = ::write(file.fd(), p, count / 2);
@@ -119,6 +132,10 @@ int GetFileSizeByName(const std::string& path, uint64_t* size) {
 }
 
 int FlushFile(File& file) {
+  if (int fault = g_flush_fault.Take()) {
+    errno = fault;
+    return 0;
+  }
   return ::fsync(file.fd()) == 0 ? 1 : 0;
 }
 
@@ -175,6 +192,19 @@ int CopyFileReplace(const std::string& source, const std::string& destination) {
 }
 
 void SetWriteFault(unsigned nth_write, int error_code) {
-  g_fault_error.store(error_code, std::memory_order_relaxed);
-  g_fault_countdown.store(nth_write, std::memory_order_relaxed);
+  g_write_fault.Set(nth_write, error_code);
+}
+
+void SetReadFault(unsigned nth_read, int error_code) {
+  g_read_fault.Set(nth_read, error_code);
+}
+
+void SetFileFlushFault(unsigned nth_flush, int error_code) {
+  g_flush_fault.Set(nth_flush, error_code);
+}
+
+void ClearFileFaults() {
+  g_write_fault.Set(0, 0);
+  g_read_fault.Set(0, 0);
+  g_flush_fault.Set(0, 0);
 }

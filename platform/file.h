@@ -52,3 +52,8 @@ int CopyFileReplace(const std::string& source, const std::string& destination);
 // A full disk (ENOSPC) first writes what fits of the failing call, as a real disk would.
 // 0 turns the switch off.
 void SetWriteFault(unsigned nth_write, int error_code);
+// The same for the Nth ReadFile (returns -1) and the Nth FlushFile (returns 0).
+void SetReadFault(unsigned nth_read, int error_code);
+void SetFileFlushFault(unsigned nth_flush, int error_code);
+// Turns every file fault switch off.
+void ClearFileFaults();

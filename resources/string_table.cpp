@@ -89,6 +89,7 @@ constexpr StringEntry kStrings[] = {
     {2601, "%s : Damaged encrypted stream in %s"},
     {2602, "%s : The stored name %s leads outside the output folder, skipped"},
     {2603, "%s : %s is 4 GB or larger and cannot be stored in a container"},
+    {2604, "%s : FlushFileBuffers() failed for %s with errno %ld"},
     {2640, "%s : %s is not a registration file that can be imported (line %lu)"},
 };
 

@@ -102,7 +102,9 @@ Outcome MappedPasses(const std::string& path, uint64_t size, const Schedule& sch
 int BufferedPass(File& file, uint8_t* buffer, const std::string& path, bool zeros) {
   for (;;) {
     long n = ReadFile(file, buffer, kBufferSize);
-    if (n <= 0) break;
+    // A failed read is not the end of the file: what follows would stay unwiped.
+    if (n < 0) return ReportFailure(kOp, 2007, {kBufferSize, errno});
+    if (n == 0) break;
     if (!SeekFile(file, -n, SEEK_CUR)) return ReportFailure(kOp, 2012, {-n, errno});
     if (zeros)
       std::memset(buffer, 0, static_cast<size_t>(n));
@@ -134,7 +136,10 @@ Outcome BufferedPasses(const std::string& path, const Schedule& schedule, int ru
     if (!BufferedPass(*file, buffer.get(), path, false)) return Outcome::kFailed;
     PassDone(pass, false);
   }
-  FlushFile(*file);
+  if (!FlushFile(*file)) {
+    ReportFailure(kOp, 2604, {path, errno});
+    return Outcome::kFailed;
+  }
   if (schedule.zero_pass) {
     ShowPass(run_type, " Wipe Pass: Zeros");
     if (!BufferedPass(*file, buffer.get(), path, true)) return Outcome::kFailed;
@@ -203,7 +208,11 @@ int WipeFile(const std::string& path, const WipeSettings& group, int run_type) {
   if (outcome == Outcome::kAborted) return 1;
   if (outcome == Outcome::kFailed) return FailureExit(size, run_type);
 
-  FlushFile(file);
+  // Overwrites that never reached the disk are no wipe: the file stays.
+  if (!FlushFile(file)) {
+    ReportFailure(kOp, 2604, {path, errno});
+    return FailureExit(size, run_type);
+  }
   if (!SeekFile(file, 0, SEEK_SET)) {
     ReportFailure(kOp, 2012, {0, errno});
     return FailureExit(size, run_type);

@@ -52,12 +52,12 @@ int RecordingHost::AskOverwrite(const std::string& path, const std::string& exis
 
 ScopedRecordingHost::ScopedRecordingHost() {
   ResetJob();
-  SetWriteFault(0, 0);
+  ClearFileFaults();
   g_job.host = &host;
 }
 
 ScopedRecordingHost::~ScopedRecordingHost() {
-  SetWriteFault(0, 0);
+  ClearFileFaults();
   ResetJob();
 }
 

@@ -298,6 +298,35 @@ TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
   EXPECT_EQ(g_job.bytes_done.load(), 100u);
 }
 
+// A pass that could not read its data, or overwrites that could not be flushed to the disk, are
+// failures: the file is not deleted as if it had been wiped.
+TEST_F(Wipe, UnreadOrUnflushedPassesLeaveTheFileInPlace) {
+  SetDriveTypeOverride(kDriveRemote);  // the buffered method
+  const struct {
+    const char* what;
+    unsigned read_fault, flush_fault;
+    uint32_t code;
+    std::string text;
+  } kCases[] = {
+      {"read", 2, 0, 2007, "WipeFile() : ReadFile() failed for 32768 bytes with errno 5"},
+      {"flush after the cipher passes", 0, 1, 2604,
+       "WipeFile() : FlushFileBuffers() failed for " + (dir / "f.bin") + " with errno 5"},
+      {"flush before truncation", 0, 2, 2604,
+       "WipeFile() : FlushFileBuffers() failed for " + (dir / "f.bin") + " with errno 5"},
+  };
+  for (const auto& t : kCases) {
+    SCOPED_TRACE(t.what);
+    WriteBytes(dir / "f.bin", RandomBytes(100, 6));
+    SetReadFault(t.read_fault, EIO);
+    SetFileFlushFault(t.flush_fault, EIO);
+    EXPECT_EQ(WipeFile(dir / "f.bin", WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+    ClearFileFaults();
+    EXPECT_EQ(GetLastErrorCode(), t.code);
+    EXPECT_EQ(host.messages.back().text, t.text);
+    EXPECT_EQ(ReadBytes(dir / "f.bin").size(), 100u);
+  }
+}
+
 TEST_F(Wipe, AbortBetweenPassesStopsTheRunAndLeavesTheFile) {
   std::string first = dir / "a.bin", second = dir / "b.bin";
   std::vector<uint8_t> data = RandomBytes(10000, 6);
