@@ -65,7 +65,12 @@ int AskFolder(std::string* folder) {
   std::string current;
   if (!GetCurrentFolder(&current)) current = ".";
   std::string answer;
-  if (!Ask("Output folder [" + current + "]: ", &answer)) return 0;
+  // A pipe that ends after the key leaves the folder at its default; at a terminal, the end of
+  // input means the user gave up.
+  if (!Ask("Output folder [" + current + "]: ", &answer)) {
+    if (StdinIsTerminal()) return 0;
+    answer.clear();
+  }
   if (answer.empty())
     *folder = current;
   else if (answer[0] == '/')

@@ -35,7 +35,8 @@ std::string ReadText(const std::string& path) {
 }
 
 // Runs program with input written to its stdin through a pipe; stdout and stderr go to files.
-RunResult RunProgram(const std::string& program, const std::string& input, const ScratchDir& dir) {
+RunResult RunProgram(const std::string& program, const std::string& input, const ScratchDir& dir,
+                     const std::string& folder = std::string()) {
   RunResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
@@ -44,6 +45,7 @@ RunResult RunProgram(const std::string& program, const std::string& input, const
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -179,6 +181,15 @@ TEST_F(SfxTest, StubListsAndExtractsEveryMember) {
   EXPECT_NE(run.out.find(first), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(second), std::string::npos) << run.out;
   // Only the folders above the last one the stored names share are dropped.
+  EXPECT_EQ(ReadBytes(output + "/in/notes.txt"), first_bytes);
+  EXPECT_EQ(ReadBytes(output + "/in/sub/data.bin"), second_bytes);
+}
+
+TEST_F(SfxTest, KeyAloneOnAPipeExtractsIntoTheCurrentFolder) {
+  std::string exe = BuildSfx();
+  mkdir(output.c_str(), 0700);
+  RunResult run = RunProgram(exe, "secret\n", dir, output);
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadBytes(output + "/in/notes.txt"), first_bytes);
   EXPECT_EQ(ReadBytes(output + "/in/sub/data.bin"), second_bytes);
 }
