@@ -57,6 +57,34 @@ int FilledPipe(const std::string& text) {
   return fds[0];
 }
 
+// Text lines as the NULL-ended char* array that posix_spawn takes.
+struct SpawnList {
+  std::vector<std::string> text;
+  std::vector<char*> pointers;
+  char** data() {
+    pointers.clear();
+    for (std::string& t : text) pointers.push_back(t.data());
+    pointers.push_back(nullptr);
+    return pointers.data();
+  }
+};
+
+// The test's environment with TMPDIR replaced by tmpdir (left out when empty).
+SpawnList ChildEnvironment(const std::string& tmpdir) {
+  SpawnList env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.text.push_back(*e);
+  if (!tmpdir.empty()) env.text.push_back("TMPDIR=" + tmpdir);
+  return env;
+}
+
+SpawnList ChildArguments(const std::string& program, const std::vector<std::string>& args) {
+  SpawnList argv;
+  argv.text = {program};
+  argv.text.insert(argv.text.end(), args.begin(), args.end());
+  return argv;
+}
+
 class Child {
  public:
   Child(const std::string& program, const std::vector<std::string>& args, const Launch& launch,
@@ -76,18 +104,8 @@ class Child {
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("TMPDIR=", 0) != 0) env_text.push_back(*e);
-    if (!launch.tmpdir.empty()) env_text.push_back("TMPDIR=" + launch.tmpdir);
-    std::vector<char*> env;
-    for (std::string& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    std::vector<std::string> argv_text = {program};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    SpawnList env = ChildEnvironment(launch.tmpdir);
+    SpawnList argv = ChildArguments(program, args);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
       pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -161,18 +179,8 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   int key = launch.has_fd3 ? FilledPipe(launch.fd3_text) : -1;
   if (key >= 0) posix_spawn_file_actions_adddup2(&actions, key, 3);
   if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env_text.push_back(*e);
-  if (!launch.tmpdir.empty()) env_text.push_back("TMPDIR=" + launch.tmpdir);
-  std::vector<char*> env;
-  for (std::string& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-  std::vector<std::string> argv_text = {CRV_CLI};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  SpawnList env = ChildEnvironment(launch.tmpdir);
+  SpawnList argv = ChildArguments(CRV_CLI, args);
   pid_t pid = -1;
   if (posix_spawn(&pid, CRV_CLI, &actions, &attr, argv.data(), env.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
