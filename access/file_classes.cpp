@@ -52,7 +52,7 @@ int WriteDesktopFile(const std::string& folder, const std::string& name, const s
   if (!CreateFileWrite(path, &out, mode)) return ReportFailure(kOp, 2000, {path, errno});
   if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size()))
     return ReportFailure(kOp, 2001, {text.size(), errno});
-  if (out.Close() != 0) return ReportFailure(kOp, 2001, {text.size(), errno});
+  if (!out.Close()) return ReportFailure(kOp, 2001, {text.size(), errno});
   // A file left by an earlier registration keeps its mode unless told; launchers must be
   // executable for the file managers that run them.
   if (!SetFileMode(path, mode)) return ReportFailure(kOp, 2000, {path, errno});

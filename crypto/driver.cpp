@@ -259,7 +259,7 @@ int Run(const char* op, int report, const std::string& input, const std::string&
   int ok = k->direction == kEncrypt ? Encrypt(&s, k) : Decrypt(&s, k);
   SecureZero(s.buffer.get(), s.size + 8);
   if (!ok) return 0;
-  if (s.out.Close() != 0) return s.Fail(2001, {1UL, static_cast<long>(errno)});
+  if (!s.out.Close()) return s.Fail(2001, {1UL, static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;
 }

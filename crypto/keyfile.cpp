@@ -162,7 +162,7 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
       }
     }
   }
-  if (out.Close() != 0) return ReportFailure(kOp, 2001, {8, errno});
+  if (!out.Close()) return ReportFailure(kOp, 2001, {8, errno});
   SetLastErrorCode(0);
   return 1;
 }

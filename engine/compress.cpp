@@ -81,7 +81,7 @@ int unzip(const std::string& source, const std::string& target) {
     // zlib passes data without a gzip header through unchanged; that is damage here, not data.
     if (n < 0 || gzdirect(in.gz)) return Fail("unzip", 2555, {kChunk});
     if (n == 0) {
-      if (out.Close() != 0) return Fail("unzip", 2019, {});
+      if (!out.Close()) return Fail("unzip", 2019, {});
       if (in.Close() != Z_OK) return Fail("unzip", 2556, {});
       SetLastErrorCode(0);
       return 1;

@@ -288,7 +288,7 @@ int CopyArcFile2TmpFile(File& container, uint32_t length, std::string* result) {
     }
     left -= count;
   }
-  if (out.Close() != 0) {
+  if (!out.Close()) {
     ReportFailure(kOp, 2001, {0u, static_cast<long>(errno)});
     return fail();
   }

@@ -121,7 +121,7 @@ int FinishContainer(File& file) {
   static constexpr uint8_t kTerminator[2] = {0, 0};
   if (WriteFile(file, kTerminator, sizeof kTerminator) != 2 || !FlushFile(file))
     return ReportFailure(kOp, 2001, {2, errno});
-  if (int error = file.Close()) return ReportFailure(kOp, 2001, {2, error});
+  if (!file.Close()) return ReportFailure(kOp, 2001, {2, errno});
   return 1;
 }
 }  // namespace

@@ -16,7 +16,7 @@ int write_sfx(const std::string& path) {
   if (!CreateFileWrite(path, &file)) return ReportFailure("write_sfx", 2000, {path, errno});
   if (WriteFile(file, data, size) != static_cast<long>(size))
     return ReportFailure("write_sfx", 2001, {size, errno});
-  if (int error = file.Close()) return ReportFailure("write_sfx", 2001, {size, error});
+  if (!file.Close()) return ReportFailure("write_sfx", 2001, {size, errno});
   SetLastErrorCode(0);
   return static_cast<int>(size);
 }

@@ -43,10 +43,10 @@ File& File::operator=(File&& other) noexcept {
 }
 
 int File::Close() {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0) return 1;
   int rc = ::close(fd_);
   fd_ = -1;
-  return rc == 0 ? 0 : errno;
+  return rc == 0 ? 1 : 0;
 }
 
 static int OpenWith(const std::string& path, File* file, int flags, unsigned mode) {
@@ -182,8 +182,8 @@ int CopyFileReplace(const std::string& source, const std::string& destination) {
       break;
     }
   }
-  if (saved == 0 && (saved = out.Close()) == 0 && ::rename(temp.c_str(), destination.c_str()) == 0)
-    return 1;
+  if (saved == 0 && !out.Close()) saved = errno;
+  if (saved == 0 && ::rename(temp.c_str(), destination.c_str()) == 0) return 1;
   if (saved == 0) saved = errno;
   out.Close();
   ::unlink(temp.c_str());

@@ -18,7 +18,7 @@ class File {
 
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  // Returns 0 on success, else the errno of the failed close.
+  // Returns 1 (also when nothing was open), or 0 with errno set when the close failed.
   int Close();
 
  private:

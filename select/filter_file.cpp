@@ -117,7 +117,7 @@ int SaveFilterToFile(const std::string& path, const FilterSet& set) {
   char crc_line[32];
   std::snprintf(crc_line, sizeof crc_line, "CRC=%x\n", Crc32(body));
   if (!WriteText(file, crc_line) || !WriteText(file, body)) return 0;
-  if (file.Close() != 0)
+  if (!file.Close())
     return ReportFailure("SaveFilterToFile", 2001,
                          {static_cast<unsigned long>(body.size()), static_cast<long>(errno)});
   SetLastErrorCode(0);

@@ -69,7 +69,7 @@ int SaveListToFile(const std::string& path, const FileList& list) {
       return ReportFailure("SaveListToFile", 2001,
                            {static_cast<unsigned long>(line.size()), static_cast<long>(errno)});
   }
-  if (file.Close() != 0)
+  if (!file.Close())
     return ReportFailure("SaveListToFile", 2001, {0UL, static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;

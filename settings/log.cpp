@@ -149,8 +149,8 @@ int LimitLogFileSize(const std::string& path, uint32_t max_kb) {
       return ReportFailure("LimitLogFileSize", 2001, {n, static_cast<long>(errno)});
   }
   in.Close();
-  if (int error = out.Close())
-    return ReportFailure("LimitLogFileSize", 2001, {0L, static_cast<long>(error)});
+  if (!out.Close())
+    return ReportFailure("LimitLogFileSize", 2001, {0L, static_cast<long>(errno)});
   if (!CopyFileReplace(temp.path, path))
     return ReportFailure("LimitLogFileSize", 2013, {temp.path, path, static_cast<long>(errno)});
   SetLastErrorCode(0);

@@ -615,7 +615,7 @@ int ExportRegistry(const std::string& file, const std::string& key_path) {
     return ReportFailure(kOp, 2000, {file, errno});
   if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size()))
     return ReportFailure(kOp, 2001, {text.size(), errno});
-  if (out.Close() != 0) return ReportFailure(kOp, 2001, {text.size(), errno});
+  if (!out.Close()) return ReportFailure(kOp, 2001, {text.size(), errno});
   SetLastErrorCode(0);
   return 1;
 }

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "choices.h"
+#include "secure.h"
+
+namespace crv {
+
 enum MessageIcon { kIconInfo = 0, kIconWarning = 1, kIconError = 2, kIconQuestion = 3 };
 
 // Buttons a message box can return.
@@ -19,8 +24,6 @@ class Host {
   // Adds a line to the progress list and returns its index.
   virtual int AddProgressLine(const std::string& /*text*/) { return -1; }
   virtual void DeleteProgressLine(int /*index*/) {}
-  // Lets pending interface events run during long loops on the interface thread.
-  virtual void PumpMessages() {}
   // Save-as dialog starting at *path; filter holds "label|pattern|..." pairs. Returns 1 with the
   // chosen name in *path, or 0 when the user cancels (a host that cannot ask cancels).
   virtual int AskSaveFileName(const std::string& /*title*/, const std::string& /*filter*/,
@@ -30,7 +33,7 @@ class Host {
   // A password question without echo: caption, one prompt line. Returns 1 with the typed text in
   // *password, or 0 when the user cancels (a host that cannot ask cancels).
   virtual int AskPassword(const std::string& /*caption*/, const std::string& /*prompt*/,
-                          std::string* /*password*/) {
+                          Secret* /*password*/) {
     return 0;
   }
 
@@ -42,18 +45,18 @@ class Host {
   // "Confirm Item Replace": a member named member is already in the output container. Returns
   // 1 to replace it, 0 to skip (or cancel, which stores nothing).
   virtual int AskReplace(const std::string& /*member*/, const std::string& /*member_info*/,
-                         const std::string& /*input_info*/, uint32_t* /*mode*/) {
+                         const std::string& /*input_info*/, ReplaceMode* /*mode*/) {
     return 0;
   }
   // "Output file already exists": returns 0 cancel, 1 add (only offered when is_container),
   // 2 overwrite, 3 new name (then *path holds a name that does not exist).
   virtual int AskOutputExists(std::string* /*path*/, const std::string& /*info*/,
-                              bool /*is_container*/, uint32_t* /*mode*/) {
+                              bool /*is_container*/, OutputQuestion* /*mode*/) {
     return 0;
   }
   // "Confirm File Overwrite": returns 1 to overwrite the existing file, 0 to skip it.
   virtual int AskOverwrite(const std::string& /*path*/, const std::string& /*existing_info*/,
-                           const std::string& /*incoming_info*/, uint32_t* /*mode*/) {
+                           const std::string& /*incoming_info*/, OverwriteMode* /*mode*/) {
     return 0;
   }
   // "Confirm item wipe": path with its "Date: ..., Size: ... bytes" text. Returns 1 to wipe the
@@ -63,3 +66,5 @@ class Host {
     return 0;
   }
 };
+
+}  // namespace crv

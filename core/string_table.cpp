@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace crv {
+
 namespace {
 struct StringEntry {
   unsigned id;
@@ -105,3 +107,5 @@ const char* LoadString(unsigned id) {
                              [](const StringEntry& e, unsigned key) { return e.id < key; });
   return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
 }
+
+}  // namespace crv

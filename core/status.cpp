@@ -8,6 +8,8 @@
 #include "host.h"
 #include "string_table.h"
 
+namespace crv {
+
 namespace {
 std::string FormatArgs(const std::string& format, const MsgArg* next, const MsgArg* end) {
   std::string out;
@@ -84,16 +86,17 @@ std::string MessageText(unsigned id, const char* op, std::initializer_list<MsgAr
   return FormatArgs(text, all.data(), all.data() + all.size());
 }
 
-int ShowMessage(const std::string& caption, const std::string& text, int icon) {
-  Host* host = g_job.host;
-  return host ? host->MessageBox(caption, text, icon) : kAnswerOk;
+int ShowMessage(const Context& ctx, const std::string& caption, const std::string& text,
+                int icon) {
+  return ctx.host ? ctx.host->MessageBox(caption, text, icon) : kAnswerOk;
 }
 
-int ReportFailure(const char* op, unsigned id, std::initializer_list<MsgArg> args, int flags) {
+int ReportFailure(const Context& ctx, const char* op, unsigned id,
+                  std::initializer_list<MsgArg> args, int flags) {
   int saved = errno;
   std::string text = MessageText(id, op, args);
-  if (flags & kReportLog) AppendLogLine(g_job.log, text);
-  if (flags & kReportShow) ShowMessage(std::string(op) + "()", text, kIconError);
+  if (flags & kReportLog) AppendLogLine(ctx.log, text);
+  if (flags & kReportShow) ShowMessage(ctx, std::string(op) + "()", text, kIconError);
   SetLastErrorCode(id);
   errno = saved;
   return 0;
@@ -107,3 +110,17 @@ int AppendLogLine(LogRecord* log, const std::string& text) {
   std::string line = text + "\r\n";
   return WriteFile(log->file, line.data(), line.size()) == static_cast<long>(line.size()) ? 1 : 0;
 }
+
+namespace {
+thread_local uint32_t t_last_error = 0;
+}
+
+void SetLastErrorCode(uint32_t code) {
+  t_last_error = code;
+}
+
+uint32_t GetLastErrorCode() {
+  return t_last_error;
+}
+
+}  // namespace crv
