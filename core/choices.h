@@ -12,7 +12,13 @@ enum class OutputQuestion : uint32_t { kAsk = 0, kAdd = 1, kOverwrite = 2 };
 // A member of the same name is already in the container ("Mode Replace").
 enum class ReplaceMode : uint32_t { kAsk = 0, kNever = 1, kAlways = 2, kIfNewer = 3, kIfOlder = 4 };
 // An extracted file exists ("Mode Overwrite" of the Decryption section).
-enum class OverwriteMode : uint32_t { kAsk = 0, kNever = 1, kAlways = 2, kIfLater = 3, kIfEarlier = 4 };
+enum class OverwriteMode : uint32_t {
+  kAsk = 0,
+  kNever = 1,
+  kAlways = 2,
+  kIfLater = 3,
+  kIfEarlier = 4
+};
 enum class FileTimeMode : uint32_t { kStored = 0, kCurrent = 1 };
 enum class FolderMode : uint32_t { kMinimal = 0, kMaximal = 1, kNone = 2, kComplete = 3 };
 enum class CipherType : uint32_t { kNone = 0, kDes = 1, kTripleDes = 2, kBlowfish = 3 };

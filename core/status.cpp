@@ -86,8 +86,7 @@ std::string MessageText(unsigned id, const char* op, std::initializer_list<MsgAr
   return FormatArgs(text, all.data(), all.data() + all.size());
 }
 
-int ShowMessage(const Context& ctx, const std::string& caption, const std::string& text,
-                int icon) {
+int ShowMessage(const Context& ctx, const std::string& caption, const std::string& text, int icon) {
   return ctx.host ? ctx.host->MessageBox(caption, text, icon) : kAnswerOk;
 }
 

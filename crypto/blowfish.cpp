@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+namespace crv {
+
 namespace {
 
 #include "blowfish_tables.inc"
@@ -243,3 +245,5 @@ void bf_cbc_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
   store_be(cv, cl);
   store_be(cv + 4, cr);
 }
+
+}  // namespace crv

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace crv {
+
 // P-array followed by the four S-boxes; filled by bf_set_key, read-only afterwards.
 struct bf_context {
   uint32_t P[18];
@@ -28,3 +30,5 @@ void bf_cbc_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                       const bf_context* ctx);
 void bf_cbc_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                       const bf_context* ctx);
+
+}  // namespace crv

@@ -8,6 +8,8 @@
 
 #include "secure.h"
 
+namespace crv {
+
 namespace {
 
 // ---- FIPS 46 tables (bit numbers count from 1 at the most significant bit) ----
@@ -546,3 +548,5 @@ void des3_cbc_eee_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t c
                             const des_key_schedule* k3) {
   cbc_dec_loop(in, out, n, cv, EeeDec{k1, k2, k3});
 }
+
+}  // namespace crv

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace crv {
+
 // The 16 round subkeys of one DES key, stored in the form the round function consumes.
 struct des_key_schedule {
   uint32_t subkey[32];
@@ -74,3 +76,5 @@ void des3_cbc_eee_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t c
 void des3_cbc_eee_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                             const des_key_schedule* k1, const des_key_schedule* k2,
                             const des_key_schedule* k3);
+
+}  // namespace crv

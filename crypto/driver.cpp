@@ -11,12 +11,15 @@
 #include <new>
 
 #include "blowfish.h"
+#include "ciphers.h"
 #include "des.h"
 #include "file.h"
 #include "hex.h"
 #include "job.h"
 #include "secure.h"
 #include "status.h"
+
+namespace crv {
 
 namespace {
 enum Cipher {
@@ -32,8 +35,8 @@ enum Cipher {
 // Key schedules and chaining value of one driver call; wiped when the call ends.
 struct DriverKeys {
   int cipher = kCipherDes;
-  int mode = kModeEcb;
-  int direction = kEncrypt;
+  CipherMode mode = CipherMode::kEcb;
+  Direction direction = Direction::kEncrypt;
   des_key_schedule k1{}, k2{}, k3{};
   bf_context bf{};
   uint8_t cv[8] = {};
@@ -50,26 +53,9 @@ struct DriverKeys {
   }
 };
 
-size_t KeyLength(int cipher) {
-  switch (cipher) {
-    case kCipherDes:
-    case kCipherLegacy1:
-      return 8;
-    case kCipherEde:
-    case kCipherLegacy2:
-      return 16;
-    case kCipherEee:
-    case kCipherLegacy3:
-      return 24;
-    default:
-      return 56;
-  }
-}
-
-void SetKeys(DriverKeys* k, const std::string& key_hex, const std::string& iv_hex) {
+void SetKeys(DriverKeys* k, size_t len, const Secret& key_hex, const std::string& iv_hex) {
   uint8_t key[56];
-  size_t len = KeyLength(k->cipher);
-  hex_to_bytes(key_hex, key, len);
+  hex_to_bytes(key_hex.str(), key, len);
   switch (len) {
     case 8:
       des_set_key(key, &k->k1);
@@ -84,13 +70,13 @@ void SetKeys(DriverKeys* k, const std::string& key_hex, const std::string& iv_he
       bf_set_key(key, len, &k->bf);
   }
   SecureZero(key, sizeof key);
-  if (k->mode == kModeCbc) hex_to_bytes(iv_hex, k->cv, 8);
+  if (k->mode == CipherMode::kCbc) hex_to_bytes(iv_hex, k->cv, 8);
 }
 
 // Runs n blocks in place through the call's cipher, mode and direction, carrying the chain.
 void Transform(DriverKeys* k, uint8_t* p, size_t n) {
-  const bool enc = k->direction == kEncrypt;
-  const bool cbc = k->mode == kModeCbc;
+  const bool enc = k->direction == Direction::kEncrypt;
+  const bool cbc = k->mode == CipherMode::kCbc;
   switch (k->cipher) {
     case kCipherDes:
       if (cbc)
@@ -135,6 +121,7 @@ void Transform(DriverKeys* k, uint8_t* p, size_t n) {
 
 // One driver call: its name for messages, whether failures go to the log, and its files.
 struct Stream {
+  Context& ctx;
   const char* op;
   int report;
   std::string input;
@@ -142,9 +129,10 @@ struct Stream {
   File out;
   size_t size;  // work buffer size
   std::unique_ptr<uint8_t[]> buffer;
+  StreamResult found;
 
   int Fail(unsigned id, std::initializer_list<MsgArg> args) {
-    return ReportFailure(op, id, args, report);
+    return ReportFailure(ctx, op, id, args, report);
   }
   int Write(const uint8_t* p, size_t n) {
     if (n == 0) return 1;
@@ -155,11 +143,14 @@ struct Stream {
   // Writes plaintext when decrypting: counted into the CRC and the size counter.
   int WritePlain(const uint8_t* p, size_t n) {
     if (!Write(p, n)) return 0;
-    uint32_t crc = g_job.running_crc.load(std::memory_order_relaxed);
-    g_job.running_crc.store(static_cast<uint32_t>(crc32(crc, p, static_cast<uInt>(n))),
-                            std::memory_order_relaxed);
-    g_job.size_counter.fetch_add(n, std::memory_order_relaxed);
+    Count(p, n);
     return 1;
+  }
+  // Counts plaintext into the call's CRC and size and the context's stage progress.
+  void Count(const uint8_t* p, size_t n) {
+    found.crc = static_cast<uint32_t>(crc32(found.crc, p, static_cast<uInt>(n)));
+    found.size += n;
+    ctx.stage_bytes.fetch_add(n, std::memory_order_relaxed);
   }
   // Reads a whole buffer (less only at the end of the input); a read error is not an end.
   long Read() {
@@ -168,6 +159,13 @@ struct Stream {
     return n;
   }
 };
+
+// Key bytes of a driver cipher, from the cipher table's row of its codes.
+size_t KeyBytes(int cipher) {
+  // Encryption and order codes in the order of the Cipher enumeration.
+  static constexpr uint8_t kCodes[][2] = {{1, 0}, {2, 0}, {2, 1}, {4, 0}, {5, 0}, {6, 0}, {3, 0}};
+  return FindCipherCodes(kCodes[cipher][0], 0, kCodes[cipher][1])->key_bytes;
+}
 
 int Aborted() {
   SetLastErrorCode(2581);
@@ -181,19 +179,15 @@ int Encrypt(Stream* s, DriverKeys* k) {
     long n = s->Read();
     if (n < 0) return 0;
     if (n == 0) break;
-    if (AbortRequested()) return Aborted();
-    uint32_t crc = g_job.running_crc.load(std::memory_order_relaxed);
-    g_job.running_crc.store(
-        static_cast<uint32_t>(crc32(crc, s->buffer.get(), static_cast<uInt>(n))),
-        std::memory_order_relaxed);
+    if (s->ctx.Aborted()) return Aborted();
     size_t bytes = static_cast<size_t>(n);
     size_t blocks = (bytes + 7) / 8;
     last_count = static_cast<uint8_t>(bytes % 8 ? bytes % 8 : 8);
+    s->Count(s->buffer.get(), bytes);
     // The fill bytes of a partial last block are zeros.
     std::memset(s->buffer.get() + bytes, 0, blocks * 8 - bytes);
     Transform(k, s->buffer.get(), blocks);
     if (!s->Write(s->buffer.get(), blocks * 8)) return 0;
-    g_job.size_counter.fetch_add(bytes, std::memory_order_relaxed);
     wrote = true;
   }
   uint8_t trailer = wrote ? last_count : 0;
@@ -209,7 +203,7 @@ int Decrypt(Stream* s, DriverKeys* k) {
     long n = s->Read();
     if (n < 0) return 0;
     if (n == 0) break;
-    if (AbortRequested()) return Aborted();
+    if (s->ctx.Aborted()) return Aborted();
     size_t bytes = static_cast<size_t>(n);
     size_t blocks = bytes / 8;
     uint8_t* p = s->buffer.get();
@@ -241,9 +235,10 @@ int Decrypt(Stream* s, DriverKeys* k) {
   return s->Fail(2601, {s->input});
 }
 
-int Run(const char* op, int report, const std::string& input, const std::string& output,
-        DriverKeys* k, const std::string& key_hex, const std::string& iv_hex) {
-  Stream s{op, report, input, File(), File(), 0, nullptr};
+int Run(Context& ctx, const char* op, int report, const std::string& input,
+        const std::string& output, DriverKeys* k, size_t key_bytes, const Secret& key_hex,
+        const Secret& iv_hex, StreamResult* result) {
+  Stream s{ctx, op, report, input, File(), File(), 0, nullptr, {}};
   if (!OpenFileRead(input, &s.in)) return s.Fail(2014, {input, static_cast<long>(errno)});
   if (!CreateFileWrite(output, &s.out, 0600))
     return s.Fail(2000, {output, static_cast<long>(errno)});
@@ -253,98 +248,101 @@ int Run(const char* op, int report, const std::string& input, const std::string&
     s.size = size;
   }
   if (!s.buffer) return s.Fail(2008, {1024UL, static_cast<long>(ENOMEM)});
-  SetKeys(k, key_hex, iv_hex);
-  g_job.size_counter.store(0, std::memory_order_relaxed);
-  g_job.running_crc.store(0, std::memory_order_relaxed);
-  int ok = k->direction == kEncrypt ? Encrypt(&s, k) : Decrypt(&s, k);
+  SetKeys(k, key_bytes, key_hex, iv_hex.str());
+  ctx.stage_bytes.store(0, std::memory_order_relaxed);
+  int ok = k->direction == Direction::kEncrypt ? Encrypt(&s, k) : Decrypt(&s, k);
   SecureZero(s.buffer.get(), s.size + 8);
   if (!ok) return 0;
   if (!s.out.Close()) return s.Fail(2001, {1UL, static_cast<long>(errno)});
+  if (result) *result = s.found;
   SetLastErrorCode(0);
   return 1;
 }
 }  // namespace
 
-int des(const std::string& input, const std::string& output, const std::string& key_hex,
-        const std::string& iv_hex, int algorithm, int mode, int order, int direction) {
+int des(Context& ctx, const std::string& input, const std::string& output, const Secret& key_hex,
+        const Secret& iv_hex, int algorithm, CipherMode mode, CipherOrder order,
+        Direction direction, StreamResult* result) {
   DriverKeys k;
-  k.mode = mode == kModeCbc ? kModeCbc : kModeEcb;
-  k.direction = direction == kDecrypt ? kDecrypt : kEncrypt;
+  k.mode = mode;
+  k.direction = direction;
   switch (algorithm) {
     case kDesSingle:
       k.cipher = kCipherDes;
       break;
     case kDesTriple:
-      k.cipher = order == 1 ? kCipherEee : kCipherEde;
+      k.cipher = order == CipherOrder::kEee ? kCipherEee : kCipherEde;
       break;
     case kDesLegacy1:
     case kDesLegacy2:
     case kDesLegacy3:
       // The legacy constructions exist only for reading, in ECB.
-      if (k.direction != kDecrypt || k.mode != kModeEcb) return ReportFailure("des", 2551, {input});
+      if (direction != Direction::kDecrypt || mode != CipherMode::kEcb)
+        return ReportFailure(ctx, "des", 2551, {input});
       k.cipher = algorithm == kDesLegacy1   ? kCipherLegacy1
                  : algorithm == kDesLegacy2 ? kCipherLegacy2
                                             : kCipherLegacy3;
       break;
     default:
-      return ReportFailure("des", 2551, {input});
+      return ReportFailure(ctx, "des", 2551, {input});
   }
-  return Run("des", kReportLogAndShow, input, output, &k, key_hex, iv_hex);
+  return Run(ctx, "des", kReportLogAndShow, input, output, &k, KeyBytes(k.cipher), key_hex, iv_hex,
+             result);
 }
 
-int bf(const std::string& input, const std::string& output, const std::string& key_hex,
-       const std::string& iv_hex, int mode, int direction) {
+int bf(Context& ctx, const std::string& input, const std::string& output, const Secret& key_hex,
+       const Secret& iv_hex, CipherMode mode, Direction direction, StreamResult* result) {
   DriverKeys k;
   k.cipher = kCipherBf;
-  k.mode = mode == kModeCbc ? kModeCbc : kModeEcb;
-  k.direction = direction == kDecrypt ? kDecrypt : kEncrypt;
-  return Run("bf", kReportShow, input, output, &k, key_hex, iv_hex);
+  k.mode = mode;
+  k.direction = direction;
+  return Run(ctx, "bf", kReportShow, input, output, &k, KeyBytes(k.cipher), key_hex, iv_hex,
+             result);
 }
 
 namespace {
 int Run1024(DriverKeys* k, std::string* plain_hex, std::string* cipher_hex,
-            const std::string& iv_hex, const std::string& key_hex) {
-  SetKeys(k, key_hex, iv_hex);
+            const std::string& iv_hex, const Secret& key_hex) {
+  SetKeys(k, KeyBytes(k->cipher), key_hex, iv_hex);
   uint8_t work[1024];
-  const std::string& in = k->direction == kEncrypt ? *plain_hex : *cipher_hex;
+  const std::string& in = k->direction == Direction::kEncrypt ? *plain_hex : *cipher_hex;
   hex_to_bytes(in, work, sizeof work);
   Transform(k, work, sizeof work / 8);
-  (k->direction == kEncrypt ? *cipher_hex : *plain_hex) = bytes_to_hex(work, sizeof work);
+  (k->direction == Direction::kEncrypt ? *cipher_hex : *plain_hex) =
+      bytes_to_hex(work, sizeof work);
   SecureZero(work, sizeof work);
   return 1;
+}
+
+// The driver call of a test-vector code: the key index's row of the cipher table.
+int SetUp1024(DriverKeys* k, int code, Direction direction) {
+  for (size_t i = 0; i < kCipherCount; ++i) {
+    const CipherInfo& c = kCiphers[i];
+    if (c.legacy || c.key_index != code) continue;
+    k->direction = direction;
+    k->mode = c.mode;
+    k->cipher = c.driver == Driver::kBlowfish   ? kCipherBf
+                : c.des_algorithm == kDesSingle ? kCipherDes
+                : c.order == 1                  ? kCipherEee
+                                                : kCipherEde;
+    return 1;
+  }
+  return 0;
 }
 }  // namespace
 
 int des1024(std::string* plain_hex, std::string* cipher_hex, const std::string& iv_hex,
-            const std::string& key_hex, int code, int direction) {
+            const Secret& key_hex, int code, Direction direction) {
   DriverKeys k;
-  k.direction = direction == kDecrypt ? kDecrypt : kEncrypt;
-  switch (code) {
-    case 1:
-    case 2:
-      k.cipher = kCipherDes;
-      break;
-    case 4:
-    case 5:
-      k.cipher = kCipherEde;
-      break;
-    case 6:
-    case 7:
-      k.cipher = kCipherEee;
-      break;
-    default:
-      return 0;
-  }
-  k.mode = code == 2 || code == 5 || code == 7 ? kModeCbc : kModeEcb;
+  if (!SetUp1024(&k, code, direction) || k.cipher == kCipherBf) return 0;
   return Run1024(&k, plain_hex, cipher_hex, iv_hex, key_hex);
 }
 
 int bf1024(std::string* plain_hex, std::string* cipher_hex, const std::string& iv_hex,
-           const std::string& key_hex, int code, int direction) {
-  if (code != 8 && code != 9) return 0;
+           const Secret& key_hex, int code, Direction direction) {
   DriverKeys k;
-  k.cipher = kCipherBf;
-  k.direction = direction == kDecrypt ? kDecrypt : kEncrypt;
-  k.mode = code == 9 ? kModeCbc : kModeEcb;
+  if (!SetUp1024(&k, code, direction) || k.cipher != kCipherBf) return 0;
   return Run1024(&k, plain_hex, cipher_hex, iv_hex, key_hex);
 }
+
+}  // namespace crv

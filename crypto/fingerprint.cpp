@@ -4,6 +4,8 @@
 #include "file.h"
 #include "rmd160.h"
 
+namespace crv {
+
 int rmd160_file(const std::string& path, uint8_t digest[20]) {
   File in;
   if (!OpenFileRead(path, &in)) return 0;
@@ -19,3 +21,5 @@ int rmd160_file(const std::string& path, uint8_t digest[20]) {
   rmd160_final(&ctx, digest);
   return 1;
 }
+
+}  // namespace crv

@@ -1,6 +1,8 @@
 // Hex text conversions.
 #include "hex.h"
 
+namespace crv {
+
 namespace {
 uint8_t Nibble(char c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
@@ -27,3 +29,5 @@ std::string bytes_to_hex(const uint8_t* bytes, size_t count) {
   }
   return hex;
 }
+
+}  // namespace crv

@@ -19,6 +19,8 @@
 #include "secure.h"
 #include "status.h"
 
+namespace crv {
+
 namespace {
 constexpr uint64_t kMaxDataBytes = 32768;
 constexpr uint64_t kKeysPerStep = 1000;  // progress, messages and abort between these
@@ -56,12 +58,10 @@ int OpenFileToRead(const std::string& path, File* in) {
   return OpenFileRead(path, in);
 }
 
-void ShowProgress(uint64_t created, uint64_t step) {
-  Host* host = g_job.host;
-  if (!host) return;
-  host->SetProgressField(kKeyFileCreatedField, std::to_string(created));
-  host->SetProgressField(kKeyFileBarField, std::to_string(created / step));
-  host->PumpMessages();
+void ShowProgress(Context& ctx, uint64_t created, uint64_t step) {
+  if (!ctx.host) return;
+  ctx.host->SetProgressField(kKeyFileCreatedField, std::to_string(created));
+  ctx.host->SetProgressField(kKeyFileBarField, std::to_string(created / step));
 }
 }  // namespace
 
@@ -71,27 +71,30 @@ uint64_t KeyFileKeyCount(const std::string& path, uint32_t length) {
   return size / length;
 }
 
-int GetKeyFilePassword(const std::string& path, uint64_t n, std::string* key, uint32_t length) {
+int GetKeyFilePassword(Context& ctx, const std::string& path, uint64_t n, Secret* key,
+                       uint32_t length) {
   static const char* const kOp = "GetKeyFilePassword";
   File in;
-  if (!OpenFileToRead(path, &in)) return ReportFailure(kOp, 2014, {path, errno});
+  if (!OpenFileToRead(path, &in)) return ReportFailure(ctx, kOp, 2014, {path, errno});
   uint64_t size = 0;
-  if (!GetFileSize(in, &size)) return ReportFailure(kOp, 2010, {errno});
+  if (!GetFileSize(in, &size)) return ReportFailure(ctx, kOp, 2010, {errno});
   if (n == 0 || length == 0 || n > size / length) {
     SetLastErrorCode(0);
     return 0;
   }
   uint64_t offset = (n - 1) * length;
   if (!SeekFile(in, static_cast<int64_t>(offset), SEEK_SET))
-    return ReportFailure(kOp, 2012, {offset, errno});
+    return ReportFailure(ctx, kOp, 2012, {offset, errno});
   std::vector<uint8_t> bytes(length);
   long got = ReadFile(in, bytes.data(), length);
   if (got != static_cast<long>(length)) {
     if (got >= 0) errno = EIO;  // the file shrank under us
     SecureZero(bytes.data(), bytes.size());
-    return ReportFailure(kOp, 2007, {length, errno});
+    return ReportFailure(ctx, kOp, 2007, {length, errno});
   }
-  *key = bytes_to_hex(bytes.data(), length);
+  std::string hex = bytes_to_hex(bytes.data(), length);
+  *key = hex;
+  SecureZero(hex.data(), hex.size());
   SecureZero(bytes.data(), bytes.size());
   SetLastErrorCode(0);
   return 1;
@@ -104,18 +107,18 @@ int KeyFileFingerprint(const std::string& path, std::string* hex) {
   return 1;
 }
 
-int CreateKeyFile(const std::string& key_path, const std::string& data_path,
+int CreateKeyFile(Context& ctx, const std::string& key_path, const std::string& data_path,
                   const std::string& key_text, const std::string& iv_text, uint64_t count) {
   static const char* const kOp = "CreateKeyFile";
   // Key material: readable by its owner only, also when it replaces a file others could read.
   File out;
   if (!CreateFileWrite(key_path, &out, 0600) || !SetFileMode(key_path, 0600))
-    return ReportFailure(kOp, 2000, {key_path, errno});
+    return ReportFailure(ctx, kOp, 2000, {key_path, errno});
   std::string source = data_path;
   if (source.empty() && !GetExecutablePath(&source))
-    return ReportFailure(kOp, 2014, {source, errno});
+    return ReportFailure(ctx, kOp, 2014, {source, errno});
   File in;
-  if (!OpenFileToRead(source, &in)) return ReportFailure(kOp, 2014, {source, errno});
+  if (!OpenFileToRead(source, &in)) return ReportFailure(ctx, kOp, 2014, {source, errno});
 
   Wiped<uint8_t[8]> cv, key;
   KeyMaterial(iv_text, cv.value);
@@ -124,19 +127,19 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
   des_set_key(key.value, &ks.value);
 
   uint64_t size = 0;
-  if (!GetFileSize(in, &size)) return ReportFailure(kOp, 2010, {errno});
-  if (size < 8) return ReportFailure(kOp, 2558, {source});
+  if (!GetFileSize(in, &size)) return ReportFailure(ctx, kOp, 2010, {errno});
+  if (size < 8) return ReportFailure(ctx, kOp, 2558, {source});
   size_t buffer_size = static_cast<size_t>(std::min(size / 8 * 8, kMaxDataBytes));
   WipedBytes buffer;
   buffer.bytes.assign(buffer_size, 0);
   long got = ReadFile(in, buffer.bytes.data(), buffer_size);
   if (got != static_cast<long>(buffer_size)) {
     if (got >= 0) errno = EIO;
-    return ReportFailure(kOp, 2007, {buffer_size, errno});
+    return ReportFailure(ctx, kOp, 2007, {buffer_size, errno});
   }
 
   uint64_t step = count > 65535 ? count / 65535 + 1 : 1;
-  if (g_job.host) g_job.host->SetProgressField(kKeyFileRangeField, std::to_string(count / step));
+  if (ctx.host) ctx.host->SetProgressField(kKeyFileRangeField, std::to_string(count / step));
   // Keys go out in runs of up to 1000, the stretch between two progress points.
   WipedBytes run;
   run.bytes.reserve(kKeysPerStep * 8);
@@ -150,19 +153,21 @@ int CreateKeyFile(const std::string& key_path, const std::string& data_path,
     ++created;
     if (created % kKeysPerStep == 0 || created == count) {
       if (WriteFile(out, run.bytes.data(), run.bytes.size()) != static_cast<long>(run.bytes.size()))
-        return ReportFailure(kOp, 2001, {run.bytes.size(), errno});
+        return ReportFailure(ctx, kOp, 2001, {run.bytes.size(), errno});
       SecureZero(run.bytes.data(), run.bytes.size());
       run.bytes.clear();
     }
     if (created % kKeysPerStep == 0) {
-      ShowProgress(created, step);
-      if (AbortRequested()) {
+      ShowProgress(ctx, created, step);
+      if (ctx.Aborted()) {
         SetLastErrorCode(2581);
         return 0;
       }
     }
   }
-  if (!out.Close()) return ReportFailure(kOp, 2001, {8, errno});
+  if (!out.Close()) return ReportFailure(ctx, kOp, 2001, {8, errno});
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

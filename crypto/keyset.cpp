@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "ciphers.h"
 #include "des.h"
 #include "hex.h"
 #include "host.h"
@@ -10,6 +11,8 @@
 #include "secure.h"
 #include "status.h"
 #include "string_table.h"
+
+namespace crv {
 
 namespace {
 constexpr size_t kIndexLength[kKeyIndexCount + 1] = {0, 8, 8, 8, 16, 16, 24, 24, 56, 56};
@@ -53,18 +56,9 @@ unsigned KeyCaption(int index) {
   return index >= 1 && index <= kKeyIndexCount ? 1830u + static_cast<unsigned>(index) : 0;
 }
 
-int KeyIndexOf(uint32_t type, uint32_t mode, uint32_t order) {
-  int cbc = mode == 1 ? 1 : 0;
-  switch (type) {
-    case 1:
-      return 1 + cbc;
-    case 2:
-      return (order == 1 ? 6 : 4) + cbc;
-    case 3:
-      return 8 + cbc;
-    default:
-      return 0;
-  }
+int KeyIndexOf(CipherType type, CipherMode mode, CipherOrder order) {
+  const CipherInfo* cipher = FindCipher(type, mode, order);
+  return cipher ? cipher->key_index : 0;
 }
 
 int KeySlotOfIndex(int index) {
@@ -116,17 +110,15 @@ int UnsealKey(const MasterKey& master, const std::string& sealed_hex, std::strin
   return TransformKey(master, sealed_hex, key_hex, false);
 }
 
-int CheckKeys(const std::string& key_field, const std::string& confirm_field, bool confirm,
-              size_t length, std::string* key_hex) {
-  std::string key = TextKeyToHex(key_field, length);
-  std::string other = confirm ? TextKeyToHex(confirm_field, length) : key;
+int CheckKeys(const Context& ctx, const Secret& key_field, const Secret& confirm_field,
+              bool confirm, size_t length, Secret* key_hex) {
+  Secret key = TextKeyToHex(key_field.str(), length);
+  Secret other = confirm ? Secret(TextKeyToHex(confirm_field.str(), length)) : key;
   int match = key == other;
   if (match)
     *key_hex = key;
   else
-    ShowMessage("CheckKeys()", LoadString(1814), kIconInfo);
-  SecureZero(key.data(), key.size());
-  SecureZero(other.data(), other.size());
+    ShowMessage(ctx, "CheckKeys()", LoadString(1814), kIconInfo);
   return match;
 }
 
@@ -141,3 +133,5 @@ int random_bytes(uint8_t* out, size_t count) {
   SecureZero(pool, sizeof pool);
   return 1;
 }
+
+}  // namespace crv

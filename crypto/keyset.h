@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "choices.h"
+#include "job.h"
+#include "secure.h"
+
+namespace crv {
+
 // Key indexes 1 to 9 (0: no encryption): algorithm, mode and order of a key. Index 3 is the
 // initialisation vector.
 constexpr int kKeyIndexCount = 9;
@@ -13,9 +19,8 @@ constexpr int kKeyIndexCount = 9;
 size_t KeyLength(int index);
 // String-table number of the index's caption (1831 to 1839), 0 outside 1 to 9.
 unsigned KeyCaption(int index);
-// Index of encryption type (0 none, 1 DES, 2 triple DES, 3 Blowfish), mode (0 ECB, 1 CBC) and
-// order (0 EDE, 1 EEE); 0 for no encryption.
-int KeyIndexOf(uint32_t type, uint32_t mode, uint32_t order);
+// Index of a cipher choice; 0 for no encryption.
+int KeyIndexOf(CipherType type, CipherMode mode, CipherOrder order);
 
 // The ten slots: the nine keys of the index table with two IV slots, in the order in which the
 // store's values are re-sealed and listed (the same order as the settings' KeySlot).
@@ -59,11 +64,13 @@ int UnsealKey(const MasterKey& master, const std::string& sealed_hex, std::strin
 
 // The check of the passwords page: converts the key field and, when confirm is on, the
 // confirmation field to keys of length bytes and compares them. On a mismatch shows "Keys do not
-// match" (1814) in an information box titled "CheckKeys()" and returns 0; else returns 1 with the
-// key in *key_hex.
-int CheckKeys(const std::string& key_field, const std::string& confirm_field, bool confirm,
-              size_t length, std::string* key_hex);
+// match" (1814) in an information box of ctx's host titled "CheckKeys()" and returns 0; else
+// returns 1 with the key in *key_hex.
+int CheckKeys(const Context& ctx, const Secret& key_field, const Secret& confirm_field,
+              bool confirm, size_t length, Secret* key_hex);
 
 // Fills count bytes from the system's random source, each between 0 and 254 (255 is drawn
 // again). Returns 1, or 0 when the source fails.
 int random_bytes(uint8_t* out, size_t count);
+
+}  // namespace crv

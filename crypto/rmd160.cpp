@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace crv {
+
 namespace {
 
 // Message word order, rotation amounts and additive constants, left line then right line.
@@ -131,3 +133,5 @@ rmd160_digest rmd160(const uint8_t* data, size_t len) {
   rmd160_final(&ctx, d.data());
   return d;
 }
+
+}  // namespace crv

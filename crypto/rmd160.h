@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace crv {
+
 struct rmd160_context {
   uint32_t h[5];
   uint64_t length;  // bytes fed so far
@@ -18,3 +20,5 @@ void rmd160_init(rmd160_context* ctx);
 void rmd160_update(rmd160_context* ctx, const uint8_t* data, size_t len);
 void rmd160_final(rmd160_context* ctx, uint8_t digest[20]);
 rmd160_digest rmd160(const uint8_t* data, size_t len);
+
+}  // namespace crv

@@ -12,6 +12,8 @@
 #include "job.h"
 #include "status.h"
 
+namespace crv {
+
 namespace {
 constexpr unsigned kChunk = 16384;
 
@@ -29,8 +31,8 @@ struct GzFile {
 };
 
 // Failures of this stage are shown, not logged.
-int Fail(const char* op, unsigned id, std::initializer_list<MsgArg> args) {
-  return ReportFailure(op, id, args, kReportShow);
+int Fail(Context& ctx, const char* op, unsigned id, std::initializer_list<MsgArg> args) {
+  return ReportFailure(ctx, op, id, args, kReportShow);
 }
 
 int Aborted() {
@@ -39,56 +41,63 @@ int Aborted() {
 }
 }  // namespace
 
-int zip(const std::string& source, const std::string& target) {
+int zip(Context& ctx, const std::string& source, const std::string& target, StreamResult* result) {
   File in;
-  if (!OpenFileRead(source, &in)) return Fail("zip", 2017, {source});
+  if (!OpenFileRead(source, &in)) return Fail(ctx, "zip", 2017, {source});
   GzFile out;
   out.gz = gzopen(target.c_str(), "wb");
-  if (!out.gz) return Fail("zip", 2554, {target});
+  if (!out.gz) return Fail(ctx, "zip", 2554, {target});
 
   std::vector<unsigned char> buffer(kChunk);
-  g_job.size_counter.store(0, std::memory_order_relaxed);
-  while (!AbortRequested()) {
+  StreamResult found;
+  ctx.stage_bytes.store(0, std::memory_order_relaxed);
+  while (!ctx.Aborted()) {
     long n = ReadFile(in, buffer.data(), kChunk);
-    if (n < 0) return Fail("zip", 2020, {kChunk});
+    if (n < 0) return Fail(ctx, "zip", 2020, {kChunk});
     if (n == 0) {
       in.Close();
-      if (out.Close() != Z_OK) return Fail("zip", 2556, {});
+      if (out.Close() != Z_OK) return Fail(ctx, "zip", 2556, {});
+      if (result) *result = found;
       SetLastErrorCode(0);
       return 1;
     }
-    uint32_t crc = g_job.running_crc.load(std::memory_order_relaxed);
-    crc = static_cast<uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
-    g_job.running_crc.store(crc, std::memory_order_relaxed);
+    found.crc = static_cast<uint32_t>(crc32(found.crc, buffer.data(), static_cast<uInt>(n)));
     if (gzwrite(out.gz, buffer.data(), static_cast<unsigned>(n)) != n)
-      return Fail("zip", 2557, {static_cast<unsigned>(n)});
-    g_job.size_counter.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+      return Fail(ctx, "zip", 2557, {static_cast<unsigned>(n)});
+    found.size += static_cast<uint64_t>(n);
+    ctx.stage_bytes.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
   }
   return Aborted();
 }
 
-int unzip(const std::string& source, const std::string& target) {
+int unzip(Context& ctx, const std::string& source, const std::string& target,
+          StreamResult* result) {
   GzFile in;
   in.gz = gzopen(source.c_str(), "rb");
-  if (!in.gz) return Fail("unzip", 2554, {source});
+  if (!in.gz) return Fail(ctx, "unzip", 2554, {source});
   File out;
-  if (!CreateFileWrite(target, &out, 0600)) return Fail("unzip", 2017, {target});
+  if (!CreateFileWrite(target, &out, 0600)) return Fail(ctx, "unzip", 2017, {target});
 
   std::vector<unsigned char> buffer(kChunk);
-  g_job.size_counter.store(0, std::memory_order_relaxed);
-  while (!AbortRequested()) {
+  StreamResult found;
+  ctx.stage_bytes.store(0, std::memory_order_relaxed);
+  while (!ctx.Aborted()) {
     int n = gzread(in.gz, buffer.data(), kChunk);
     // zlib passes data without a gzip header through unchanged; that is damage here, not data.
-    if (n < 0 || gzdirect(in.gz)) return Fail("unzip", 2555, {kChunk});
+    if (n < 0 || gzdirect(in.gz)) return Fail(ctx, "unzip", 2555, {kChunk});
     if (n == 0) {
-      if (!out.Close()) return Fail("unzip", 2019, {});
-      if (in.Close() != Z_OK) return Fail("unzip", 2556, {});
+      if (!out.Close()) return Fail(ctx, "unzip", 2019, {});
+      if (in.Close() != Z_OK) return Fail(ctx, "unzip", 2556, {});
+      if (result) *result = found;
       SetLastErrorCode(0);
       return 1;
     }
     if (WriteFile(out, buffer.data(), static_cast<size_t>(n)) != n)
-      return Fail("unzip", 2018, {static_cast<unsigned>(n)});
-    g_job.size_counter.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
+      return Fail(ctx, "unzip", 2018, {static_cast<unsigned>(n)});
+    found.size += static_cast<uint64_t>(n);
+    ctx.stage_bytes.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
   }
   return Aborted();
 }
+
+}  // namespace crv

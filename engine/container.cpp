@@ -12,6 +12,8 @@
 #include "job.h"
 #include "status.h"
 
+namespace crv {
+
 namespace {
 constexpr uint32_t kCopyChunk = 32768;
 // A legacy body holds its name from offset 20 and ends in five bytes of check and trailer words.
@@ -60,16 +62,6 @@ std::array<uint8_t, 8> IvFromHex(const std::string& hex) {
   return iv;
 }
 
-std::string HexFromIv(const std::array<uint8_t, 8>& iv) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (uint8_t b : iv) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
-  return hex;
-}
-
 // The name stored in a field of count bytes: up to the first NUL, never more than limit bytes.
 std::string NameFrom(const uint8_t* field, uint32_t count, uint32_t limit) {
   const void* nul = std::memchr(field, 0, count);
@@ -78,26 +70,26 @@ std::string NameFrom(const uint8_t* field, uint32_t count, uint32_t limit) {
 }
 
 // Reads exactly count bytes; anything less is failure 2007 of op (errno 0 when the file ended).
-int ReadExact(File& file, void* buffer, size_t count, const char* op) {
+int ReadExact(Context& ctx, File& file, void* buffer, size_t count, const char* op) {
   long n = ReadFile(file, buffer, count);
   if (n == static_cast<long>(count)) return 1;
   int error = n < 0 ? errno : 0;
-  return ReportFailure(op, 2007, {static_cast<unsigned long>(count), error});
+  return ReportFailure(ctx, op, 2007, {static_cast<unsigned long>(count), error});
 }
 
-int WriteExact(File& file, const void* buffer, size_t count, const char* op) {
+int WriteExact(Context& ctx, File& file, const void* buffer, size_t count, const char* op) {
   if (WriteFile(file, buffer, count) == static_cast<long>(count)) return 1;
-  return ReportFailure(op, 2001, {static_cast<unsigned long>(count), errno});
+  return ReportFailure(ctx, op, 2001, {static_cast<unsigned long>(count), errno});
 }
 
 // Reads the length field (width bytes, low byte first), the checksum byte and the body, and checks
 // the body against the checksum. Returns 0 with status 0 at the terminator.
-int ReadBody(File& file, int width, uint32_t* length, HeapBlock* body) {
+int ReadBody(Context& ctx, File& file, int width, uint32_t* length, HeapBlock* body) {
   static constexpr char kOp[] = "read_header";
   uint32_t value = 0;
   for (int i = 0; i < width; ++i) {
     uint8_t byte = 0;
-    if (!ReadExact(file, &byte, 1, kOp)) return 0;
+    if (!ReadExact(ctx, file, &byte, 1, kOp)) return 0;
     value |= static_cast<uint32_t>(byte) << (8 * i);
   }
   if (value == 0) {
@@ -105,26 +97,27 @@ int ReadBody(File& file, int width, uint32_t* length, HeapBlock* body) {
     return 0;
   }
   uint8_t sum = 0;
-  if (!ReadExact(file, &sum, 1, kOp)) return 0;
+  if (!ReadExact(ctx, file, &sum, 1, kOp)) return 0;
   HeapBlock block = Allocate(value);
-  if (!block) return ReportFailure(kOp, 2008, {value, errno});
-  if (!ReadExact(file, block.get(), value, kOp)) return 0;
-  if (calc_headersum(block.get(), value) != sum) return ReportFailure(kOp, 2550, {unsigned{sum}});
+  if (!block) return ReportFailure(ctx, kOp, 2008, {value, errno});
+  if (!ReadExact(ctx, file, block.get(), value, kOp)) return 0;
+  if (calc_headersum(block.get(), value) != sum)
+    return ReportFailure(ctx, kOp, 2550, {unsigned{sum}});
   *length = value;
   *body = std::move(block);
   return 1;
 }
 
-int Damaged(uint32_t length, uint32_t name_length) {
-  return ReportFailure("read_header", 2600, {length, name_length});
+int Damaged(Context& ctx, uint32_t length, uint32_t name_length) {
+  return ReportFailure(ctx, "read_header", 2600, {length, name_length});
 }
 
-int DecodeCurrent(const uint8_t* b, uint32_t length, MemberHeader* h) {
+int DecodeCurrent(Context& ctx, const uint8_t* b, uint32_t length, MemberHeader* h) {
   uint32_t name_length = length >= 54 ? Get16(b + 52) : 0;
   uint32_t extra_length = length >= 56 ? Get16(b + 54) : 0;
   if (length < kHeaderFixedLength || name_length == 0 ||
       kHeaderFixedLength + name_length + extra_length != length)
-    return Damaged(length, name_length);
+    return Damaged(ctx, length, name_length);
 
   // The magic is only checked by container recognition; reserved bytes are ignored.
   h->magic = Get32(b);
@@ -161,9 +154,10 @@ FILETIME LegacyTime(uint32_t stamp) {
   return FileTimeFromUnix(static_cast<int64_t>(timegm(&tm)));
 }
 
-int DecodeLegacy(const uint8_t* b, uint32_t length, MemberHeader* h) {
+int DecodeLegacy(Context& ctx, const uint8_t* b, uint32_t length, MemberHeader* h) {
   uint32_t n = length > 19 ? b[19] : 0;
-  if (length < kLegacyMinLength || kLegacyNameOffset + n > length - 5) return Damaged(length, n);
+  if (length < kLegacyMinLength || kLegacyNameOffset + n > length - 5)
+    return Damaged(ctx, length, n);
 
   h->encryption = kLegacyUnknownTag;
   for (int i = 0; i < 4; ++i)
@@ -182,15 +176,6 @@ int DecodeLegacy(const uint8_t* b, uint32_t length, MemberHeader* h) {
   return 1;
 }
 
-void Publish(const MemberHeader& h) {
-  g_job.member_compression.store(h.compression, std::memory_order_relaxed);
-  g_job.member_encryption.store(h.encryption, std::memory_order_relaxed);
-  g_job.member_mode.store(h.mode, std::memory_order_relaxed);
-  g_job.member_order.store(h.order, std::memory_order_relaxed);
-  g_job.stored_length.store(h.stored_length, std::memory_order_relaxed);
-  g_job.size_counter.store(h.original_size, std::memory_order_relaxed);
-}
-
 // Reads count bytes at offset; 1 only when all of them were there.
 int ReadAt(File& file, int64_t offset, uint8_t* buffer, size_t count) {
   if (!SeekFile(file, offset, SEEK_SET)) return 0;
@@ -204,28 +189,26 @@ uint8_t calc_headersum(const uint8_t* bytes, long count) {
   return sum;
 }
 
-int read_header(File& file, MemberHeader* rec, uint32_t* header_length, int kind) {
+int read_header(Context& ctx, File& file, MemberHeader* rec, uint32_t* header_length, int kind) {
   bool current = kind == kKindPlain || kind == kKindSfx;
   uint32_t length = 0;
   HeapBlock body;
-  if (!ReadBody(file, current ? 2 : 1, &length, &body)) return 0;
+  if (!ReadBody(ctx, file, current ? 2 : 1, &length, &body)) return 0;
 
   MemberHeader h;
-  if (current ? !DecodeCurrent(body.get(), length, &h) : !DecodeLegacy(body.get(), length, &h))
+  if (current ? !DecodeCurrent(ctx, body.get(), length, &h)
+              : !DecodeLegacy(ctx, body.get(), length, &h))
     return 0;
-  // A following decryption must use the IV this member was written with.
-  if (current) g_job.current_iv = HexFromIv(h.iv);
-  Publish(h);
   *rec = std::move(h);
   *header_length = length;
   SetLastErrorCode(0);
   return 1;
 }
 
-int write_header(File& file, const MemberHeader& rec, uint32_t length) {
+int write_header(Context& ctx, File& file, const MemberHeader& rec, uint32_t length) {
   static constexpr char kOp[] = "write_header";
   HeapBlock body = Allocate(length);
-  if (!body) return ReportFailure(kOp, 2008, {length, errno});
+  if (!body) return ReportFailure(ctx, kOp, 2008, {length, errno});
   uint8_t* b = body.get();
 
   // Every field is clipped to the body, so a length shorter than the record cannot overrun it.
@@ -253,8 +236,7 @@ int write_header(File& file, const MemberHeader& rec, uint32_t length) {
   put_le(48, rec.original_size, 4);
   put_le(52, rec.name_length, 2);
   put_le(54, rec.extra_length, 2);
-  std::array<uint8_t, 8> iv = IvFromHex(g_job.current_iv);
-  put(56, iv.data(), 8);
+  put(56, rec.iv.data(), 8);
   if (rec.name_length > 0) {
     uint32_t count = std::min(static_cast<uint32_t>(rec.name.size()), rec.name_length - 1);
     put(kHeaderFixedLength, reinterpret_cast<const uint8_t*>(rec.name.data()), count);
@@ -265,29 +247,30 @@ int write_header(File& file, const MemberHeader& rec, uint32_t length) {
   uint8_t low = static_cast<uint8_t>(length);
   uint8_t high = static_cast<uint8_t>(length >> 8);
   uint8_t sum = calc_headersum(b, length);
-  if (!WriteExact(file, &low, 1, kOp) || !WriteExact(file, &high, 1, kOp) ||
-      !WriteExact(file, &sum, 1, kOp) || !WriteExact(file, b, length, kOp))
+  if (!WriteExact(ctx, file, &low, 1, kOp) || !WriteExact(ctx, file, &high, 1, kOp) ||
+      !WriteExact(ctx, file, &sum, 1, kOp) || !WriteExact(ctx, file, b, length, kOp))
     return 0;
   SetLastErrorCode(0);
   return 1;
 }
 
-int GetHeader(MemberHeader* rec, const std::string& path) {
+int GetHeader(Job& job, MemberHeader* rec, const std::string& path) {
   static constexpr char kOp[] = "GetHeader";
   File file;
-  if (!OpenFileRead(path, &file)) return ReportFailure(kOp, 2014, {path, errno});
+  if (!OpenFileRead(path, &file)) return ReportFailure(job, kOp, 2014, {path, errno});
   FileTimes times;
-  if (!GetFileTimes(path, &times)) return ReportFailure(kOp, 2015, {errno});
+  if (!GetFileTimes(path, &times)) return ReportFailure(job, kOp, 2015, {errno});
   uint32_t attributes = 0;
-  if (!GetFileAttributesW32(path, &attributes)) return ReportFailure(kOp, 2016, {path, errno});
+  if (!GetFileAttributesW32(path, &attributes)) return ReportFailure(job, kOp, 2016, {path, errno});
 
   MemberHeader h;
   h.magic = kContainerMagic;
   h.platform = 2;  // Linux writes as the NT family
-  h.compression = static_cast<uint8_t>(g_job.compression_type);
-  h.encryption = static_cast<uint8_t>(g_job.encryption_type);
-  h.mode = static_cast<uint8_t>(g_job.encryption_mode);
-  h.order = static_cast<uint8_t>(g_job.encryption_order);
+  h.compression = static_cast<uint8_t>(job.compression_type);
+  h.encryption = static_cast<uint8_t>(job.encryption_type);
+  h.mode = static_cast<uint8_t>(job.encryption_mode);
+  h.order = static_cast<uint8_t>(job.encryption_order);
+  h.iv = IvFromHex(job.current_iv.str());
   h.access_time = times.access;
   h.creation_time = times.creation;
   h.write_time = times.write;
@@ -299,26 +282,27 @@ int GetHeader(MemberHeader* rec, const std::string& path) {
   return 1;
 }
 
-int skip(File& file, uint32_t distance) {
-  if (!SeekFile(file, distance, SEEK_CUR)) return ReportFailure("skip", 2012, {distance, errno});
+int skip(Context& ctx, File& file, uint32_t distance) {
+  if (!SeekFile(file, distance, SEEK_CUR))
+    return ReportFailure(ctx, "skip", 2012, {distance, errno});
   SetLastErrorCode(0);
   return 1;
 }
 
-int copy(File& source, File& target, const MemberHeader& rec, uint32_t header_length,
+int copy(Context& ctx, File& source, File& target, const MemberHeader& rec, uint32_t header_length,
          uint32_t stored_length) {
   static constexpr char kOp[] = "copy";
-  if (!write_header(target, rec, header_length)) return 0;
+  if (!write_header(ctx, target, rec, header_length)) return 0;
   HeapBlock buffer = Allocate(kCopyChunk);
-  if (!buffer) return ReportFailure(kOp, 2008, {kCopyChunk, errno});
+  if (!buffer) return ReportFailure(ctx, kOp, 2008, {kCopyChunk, errno});
   for (uint32_t left = stored_length; left > 0;) {
-    if (AbortRequested()) {
+    if (ctx.Aborted()) {
       SetLastErrorCode(2581);
       return 0;
     }
     uint32_t count = std::min(left, kCopyChunk);
-    if (!ReadExact(source, buffer.get(), count, kOp) ||
-        !WriteExact(target, buffer.get(), count, kOp))
+    if (!ReadExact(ctx, source, buffer.get(), count, kOp) ||
+        !WriteExact(ctx, target, buffer.get(), count, kOp))
       return 0;
     left -= count;
   }
@@ -347,3 +331,5 @@ int GetLegacyType(const std::string& path) {
   }
   return 0;
 }
+
+}  // namespace crv

@@ -8,6 +8,9 @@
 
 #include "file.h"
 #include "filetime.h"
+#include "job.h"
+
+namespace crv {
 
 constexpr uint32_t kContainerMagic = 0x10071937;
 // Containers of a self-extracting file start after the stub, which has exactly this size.
@@ -53,25 +56,26 @@ inline uint32_t HeaderLength(const MemberHeader& rec) {
 // Sum of count bytes modulo 256; 0 for a count below 1.
 uint8_t calc_headersum(const uint8_t* bytes, long count);
 
-// Reads one member header at the current position of file. Returns 1 with rec, header_length and
-// the job's per-member state filled (and, for the current layout, the current IV replaced by the
-// header's); 0 with status 0 at the terminator; 0 with the status set after a reported failure.
-int read_header(File& file, MemberHeader* rec, uint32_t* header_length, int kind);
+// Reads one member header at the current position of file. Returns 1 with everything the header
+// holds in rec (codes, sizes, the IV its data was written with) and its length in header_length;
+// 0 with status 0 at the terminator; 0 with the status set after a reported failure.
+int read_header(Context& ctx, File& file, MemberHeader* rec, uint32_t* header_length, int kind);
 
-// Writes rec as an L-byte header body with its length and checksum bytes. The IV field is taken
-// from the job's current IV. Returns 1, or 0 with status 2001 or 2008.
-int write_header(File& file, const MemberHeader& rec, uint32_t header_length);
+// Writes rec, its IV included, as an L-byte header body with its length and checksum bytes.
+// Returns 1, or 0 with status 2001 or 2008.
+int write_header(Context& ctx, File& file, const MemberHeader& rec, uint32_t header_length);
 
-// Fills rec for the file at path that is about to be added: codes from the job's encryption
-// settings, times and attributes from the file. Returns 1, or 0 with status 2014, 2015 or 2016.
-int GetHeader(MemberHeader* rec, const std::string& path);
+// Fills rec for the file at path that is about to be added: codes and IV from the job's
+// encryption settings, times and attributes from the file. Returns 1, or 0 with status 2014,
+// 2015 or 2016.
+int GetHeader(Job& job, MemberHeader* rec, const std::string& path);
 
 // Moves the position of file forward by distance bytes. Returns 1, or 0 with status 2012.
-int skip(File& file, uint32_t distance);
+int skip(Context& ctx, File& file, uint32_t distance);
 
 // Writes rec to target and copies the S data bytes that follow in source. Returns 1, or 0 with
 // status 2007, 2001, 2008 or 2581 (aborted).
-int copy(File& source, File& target, const MemberHeader& rec, uint32_t header_length,
+int copy(Context& ctx, File& source, File& target, const MemberHeader& rec, uint32_t header_length,
          uint32_t stored_length);
 
 // 1 container at offset 0, 2 self-extracting container, 0 neither or unreadable.
@@ -80,3 +84,5 @@ int GetContainerType(const std::string& path);
 // 0 not a legacy file; 1, 2, 4, 8 for the tags "-DES-", "-DE2-", "-DE3-", "-SRT-" at offset 0;
 // 17, 18, 20, 24 for the same tags at offset 20220 (legacy self-extracting file).
 int GetLegacyType(const std::string& path);
+
+}  // namespace crv

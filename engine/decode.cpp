@@ -8,15 +8,20 @@
 #include <new>
 #include <vector>
 
+#include "ciphers.h"
 #include "compress.h"
 #include "display.h"
 #include "driver.h"
 #include "filemode.h"
 #include "folders.h"
+#include "hex.h"
 #include "host.h"
 #include "job.h"
+#include "path.h"
 #include "status.h"
-#include "tempname.h"
+#include "temp_file.h"
+
+namespace crv {
 
 namespace {
 constexpr uint32_t kCopyChunk = 32768;
@@ -25,18 +30,18 @@ bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-void LogAtLevel2(const std::string& text) {
-  if (g_job.logging_level >= 2) AppendLogLine(g_job.log, text);
+void LogAtLevel2(Job& job, const std::string& text) {
+  if (Number(job.logging_level) >= Number(LogLevel::kAll)) AppendLogLine(job.log, text);
 }
 
-void AddBytesDone(uint64_t count) {
-  g_job.bytes_done.fetch_add(count, std::memory_order_relaxed);
+void AddBytesDone(Job& job, uint64_t count) {
+  job.bytes_done.fetch_add(count, std::memory_order_relaxed);
 }
 
 // A stored name that cannot be placed below the output folder: the member is passed over and
 // the run goes on.
-void RefuseName(const std::string& stored) {
-  ReportFailure("extract", 2602, {stored});
+void RefuseName(Job& job, const std::string& stored) {
+  ReportFailure(job, "extract", 2602, {stored});
   SetLastErrorCode(0);
 }
 
@@ -44,63 +49,38 @@ void RefuseName(const std::string& stored) {
 // counts the member into bytes done. Failed deletions are only logged, so that the status of a
 // failure stays that failure's.
 struct MemberTemps {
+  Job& job;
+  uint64_t size;
   std::string names[3];
   ~MemberTemps() {
     for (std::string& name : names) Delete(&name);
-    AddBytesDone(g_job.size_counter.load(std::memory_order_relaxed));
+    AddBytesDone(job, size);
   }
-  static void Delete(std::string* name) {
+  void Delete(std::string* name) {
     if (name->empty()) return;
     if (!DeleteFile(*name))
-      AppendLogLine(g_job.log, MessageText(2002, "extract", {*name, static_cast<long>(errno)}));
+      AppendLogLine(job.log, MessageText(2002, "extract", {*name, static_cast<long>(errno)}));
     name->clear();
   }
 };
 
-// The progress line of the decryption step; nullptr when the codes call no driver.
-const char* DecryptLine(const MemberHeader& rec) {
+// The cipher row of a member's codes; nullptr when the codes call no driver (the current codes
+// name a cipher only with a mode and an order of 0 or 1).
+const CipherInfo* DecryptCipher(const MemberHeader& rec) {
   if (rec.encryption >= 1 && rec.encryption <= 3 && (rec.mode > 1 || rec.order > 1)) return nullptr;
-  switch (rec.encryption) {
-    case 1:
-      return rec.mode == 0 ? "Decrypting %s using DES I ECB" : "Decrypting %s using DES I CBC";
-    case 2:
-      if (rec.mode == 0)
-        return rec.order == 0 ? "Decrypting %s using DES III ECB EDE"
-                              : "Decrypting %s using DES III ECB EEE";
-      return rec.order == 0 ? "Decrypting %s using DES III CBC EDE"
-                            : "Decrypting %s using DES III CBC EEE";
-    case 3:
-      return rec.mode == 0 ? "Decrypting %s using BlowFish ECB"
-                           : "Decrypting %s using BlowFish CBC";
-    case 4:
-      return "Decrypting %s using CRV32 DES I ECB";
-    case 5:
-      return "Decrypting %s using CRV32 DES II ECB";
-    case 6:
-      return "Decrypting %s using CRV32 DES III ECB";
-    default:
-      return nullptr;
-  }
+  const CipherInfo* cipher = FindCipherCodes(rec.encryption, rec.mode, rec.order);
+  return cipher && cipher->driver != Driver::kNone ? cipher : nullptr;
 }
 
-int RunDecryption(const MemberHeader& rec, const std::string& input, const std::string& output,
-                  const std::string& key_hex, const std::string& iv_hex) {
-  switch (rec.encryption) {
-    case 1:
-      return des(input, output, key_hex, iv_hex, kDesSingle, rec.mode, rec.order, kDecrypt);
-    case 2:
-      return des(input, output, key_hex, iv_hex, kDesTriple, rec.mode, rec.order, kDecrypt);
-    case 3:
-      return bf(input, output, key_hex, iv_hex, rec.mode, kDecrypt);
-    default:
-      // The legacy variants are ECB whatever the record says.
-      return des(input, output, key_hex, iv_hex, rec.encryption, kModeEcb, 0, kDecrypt);
-  }
-}
-
-std::string FileNamePart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+int RunDecryption(Job& job, const CipherInfo& cipher, const MemberHeader& rec,
+                  const std::string& input, const std::string& output, StreamResult* result) {
+  Secret iv = bytes_to_hex(rec.iv.data(), rec.iv.size());
+  if (cipher.driver == Driver::kBlowfish)
+    return bf(job, input, output, job.current_key, iv, cipher.mode, Direction::kDecrypt, result);
+  // The legacy variants are ECB whatever the record says.
+  CipherOrder order = cipher.order == 1 ? CipherOrder::kEee : CipherOrder::kEde;
+  return des(job, input, output, job.current_key, iv, cipher.des_algorithm, cipher.mode, order,
+             Direction::kDecrypt, result);
 }
 
 // True when the member's data lies wholly inside the container; a container cut short inside
@@ -114,32 +94,32 @@ bool DataFits(File& container, uint32_t length) {
 
 // Whether an existing output file is overwritten. Returns 1 with *overwrite set, or 0 with the
 // status set when the file's size and times cannot be read.
-int DecideOverwrite(const std::string& path, const MemberHeader& rec, bool* overwrite) {
+int DecideOverwrite(Job& job, const std::string& path, const MemberHeader& rec, bool* overwrite) {
   uint64_t size = 0;
   FileTimes times;
   if (!GetFileSizeByName(path, &size) || !GetFileTimes(path, &times))
-    return ReportFailure("decode", 2015, {static_cast<long>(errno)});
+    return ReportFailure(job, "decode", 2015, {static_cast<long>(errno)});
   // Equal times overwrite in neither of the time-based modes.
-  switch (g_job.overwrite_mode) {
-    case 1:
+  switch (job.overwrite_mode) {
+    case OverwriteMode::kNever:
       *overwrite = false;
       break;
-    case 2:
+    case OverwriteMode::kAlways:
       *overwrite = true;
       break;
-    case 3:
+    case OverwriteMode::kIfLater:
       *overwrite = times.write > rec.write_time;
       break;
-    case 4:
+    case OverwriteMode::kIfEarlier:
       *overwrite = times.write < rec.write_time;
       break;
     default: {
-      Host* host = g_job.host;
+      Host* host = job.host;
       std::string incoming = "Date: " + FormatDateText(rec.write_time) +
                              ", Size: " + FormatThousands(rec.original_size) + " bytes";
       std::string existing =
           "Date: " + FormatDateText(times.write) + ", Size: " + FormatThousands(size) + " bytes";
-      *overwrite = host && host->AskOverwrite(path, existing, incoming, &g_job.overwrite_mode) == 1;
+      *overwrite = host && host->AskOverwrite(path, existing, incoming, &job.overwrite_mode) == 1;
     }
   }
   return 1;
@@ -151,10 +131,10 @@ const ChosenMember* FindChosen(const ContainerEntry& entry, const std::string& n
   return nullptr;
 }
 
-void CountFileDone() {
-  uint32_t left = g_job.files_left.load(std::memory_order_relaxed);
-  if (left > 0) g_job.files_left.store(--left, std::memory_order_relaxed);
-  if (g_job.host) g_job.host->SetProgressField(2188, FormatMsg("%lu file(s) left ", {left}));
+void CountFileDone(Job& job) {
+  uint32_t left = job.files_left.load(std::memory_order_relaxed);
+  if (left > 0) job.files_left.store(--left, std::memory_order_relaxed);
+  if (job.host) job.host->SetProgressField(2188, FormatMsg("%lu file(s) left ", {left}));
 }
 }  // namespace
 
@@ -206,23 +186,23 @@ bool KnownCodes(const MemberHeader& rec) {
 }
 }  // namespace
 
-bool ValidEncryptionType(const std::string& name, uint32_t code) {
+bool ValidEncryptionType(Context& ctx, const std::string& name, uint32_t code) {
   if (code < kFirstUnknownEncryption) return true;
   uint32_t status = GetLastErrorCode();
-  ReportFailure("ValidEncryptionType", 2551, {name});
+  ReportFailure(ctx, "ValidEncryptionType", 2551, {name});
   SetLastErrorCode(status);
   return false;
 }
 
-bool ValidCompressionType(const std::string& name, uint32_t code) {
+bool ValidCompressionType(Context& ctx, const std::string& name, uint32_t code) {
   if (code < kFirstUnknownCompression) return true;
   uint32_t status = GetLastErrorCode();
-  ReportFailure("ValidCompressionType", 2552, {name});
+  ReportFailure(ctx, "ValidCompressionType", 2552, {name});
   SetLastErrorCode(status);
   return false;
 }
 
-int CreateSubDirs(const std::string& path) {
+int CreateSubDirs(Context& ctx, const std::string& path) {
   if (path.empty()) {
     SetLastErrorCode(0);
     return 1;
@@ -237,30 +217,31 @@ int CreateSubDirs(const std::string& path) {
        slash = path.find('/', slash + 1))
     CreateFolder(path.substr(0, slash));
   std::string folder = path.substr(0, last);
-  if (!IsFolder(folder)) return ReportFailure("CreateSubDirs", 2040, {folder});
+  if (!IsFolder(folder)) return ReportFailure(ctx, "CreateSubDirs", 2040, {folder});
   SetLastErrorCode(0);
   return 1;
 }
 
-int SetFileTimeDate(const std::string& path, FILETIME creation, FILETIME access, FILETIME write) {
+int SetFileTimeDate(Context& ctx, const std::string& path, FILETIME creation, FILETIME access,
+                    FILETIME write) {
   if (!FileExists(path))
-    return ReportFailure("SetFileTimeDate", 2000, {path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "SetFileTimeDate", 2000, {path, static_cast<long>(errno)});
   FileTimes times;
   times.creation = creation;
   times.access = access;
   times.write = write;
   if (!SetFileTimes(path, times))
-    return ReportFailure("SetFileTimeDate", 2021, {static_cast<long>(errno)});
+    return ReportFailure(ctx, "SetFileTimeDate", 2021, {static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;
 }
 
-int CopyArcFile2TmpFile(File& container, uint32_t length, std::string* result) {
+int CopyArcFile2TmpFile(Job& job, File& container, uint32_t length, std::string* result) {
   static constexpr char kOp[] = "CopyArcFile2TmpFile";
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyChunk]);
-  if (!buffer) return ReportFailure(kOp, 2008, {kCopyChunk, static_cast<long>(ENOMEM)});
+  if (!buffer) return ReportFailure(job, kOp, 2008, {kCopyChunk, static_cast<long>(ENOMEM)});
   std::string name;
-  if (!GetFileNameTemp(&name, g_job.temp_folder)) return 0;
+  if (!GetFileNameTemp(job, &name, job.temp_folder)) return 0;
   // From here every failure takes the temporary file with it.
   auto fail = [&name]() {
     DeleteFile(name);
@@ -268,28 +249,28 @@ int CopyArcFile2TmpFile(File& container, uint32_t length, std::string* result) {
   };
   File out;
   if (!CreateFileWrite(name, &out, 0600)) {
-    ReportFailure(kOp, 2000, {name, static_cast<long>(errno)});
+    ReportFailure(job, kOp, 2000, {name, static_cast<long>(errno)});
     return fail();
   }
   for (uint32_t left = length; left > 0;) {
-    if (AbortRequested()) {
+    if (job.Aborted()) {
       SetLastErrorCode(2581);
       return fail();
     }
     uint32_t count = left < kCopyChunk ? left : kCopyChunk;
     long n = ReadFile(container, buffer.get(), count);
     if (n != static_cast<long>(count)) {
-      ReportFailure(kOp, 2007, {count, static_cast<long>(n < 0 ? errno : 0)});
+      ReportFailure(job, kOp, 2007, {count, static_cast<long>(n < 0 ? errno : 0)});
       return fail();
     }
     if (WriteFile(out, buffer.get(), count) != static_cast<long>(count)) {
-      ReportFailure(kOp, 2001, {count, static_cast<long>(errno)});
+      ReportFailure(job, kOp, 2001, {count, static_cast<long>(errno)});
       return fail();
     }
     left -= count;
   }
   if (!out.Close()) {
-    ReportFailure(kOp, 2001, {0u, static_cast<long>(errno)});
+    ReportFailure(job, kOp, 2001, {0u, static_cast<long>(errno)});
     return fail();
   }
   *result = name;
@@ -297,100 +278,96 @@ int CopyArcFile2TmpFile(File& container, uint32_t length, std::string* result) {
   return 1;
 }
 
-int extract(File& container, const MemberHeader& rec, const std::string& key_hex,
-            const std::string& iv_hex, uint32_t drop) {
+int extract(Job& job, File& container, const MemberHeader& rec, uint32_t drop) {
   static constexpr char kOp[] = "extract";
-  Host* host = g_job.host;
+  Host* host = job.host;
   std::string path;
-  if (!BuildOutputPath(g_job.output_folder, rec.name, drop, &path)) {
-    RefuseName(rec.name);
-    AddBytesDone(rec.original_size);
-    return skip(container, rec.stored_length);
+  if (!BuildOutputPath(job.output_folder, rec.name, drop, &path)) {
+    RefuseName(job, rec.name);
+    AddBytesDone(job, rec.original_size);
+    return skip(job, container, rec.stored_length);
   }
   if (host) host->SetProgressField(2187, FormatMsg(" Output file: %s ", {ShortenPath(path)}));
 
-  g_job.member_encryption.store(rec.encryption, std::memory_order_relaxed);
-  g_job.member_compression.store(rec.compression, std::memory_order_relaxed);
-  if (!ValidEncryptionType(rec.name, rec.encryption) ||
-      !ValidCompressionType(rec.name, rec.compression)) {
-    AddBytesDone(rec.original_size);
-    return skip(container, rec.stored_length);
+  if (!ValidEncryptionType(job, rec.name, rec.encryption) ||
+      !ValidCompressionType(job, rec.name, rec.compression)) {
+    AddBytesDone(job, rec.original_size);
+    return skip(job, container, rec.stored_length);
   }
 
-  MemberTemps temps;
+  MemberTemps temps{job, rec.original_size, {}};
   std::string& copied = temps.names[0];
   std::string& decrypted = temps.names[1];
   std::string& decompressed = temps.names[2];
-  if (!CopyArcFile2TmpFile(container, rec.stored_length, &copied)) return 0;
+  if (!CopyArcFile2TmpFile(job, container, rec.stored_length, &copied)) return 0;
   std::string result = copied;
 
   if (rec.encryption != 0) {
-    if (!GetFileNameTemp(&decrypted, g_job.temp_folder)) return 0;
+    if (!GetFileNameTemp(job, &decrypted, job.temp_folder)) return 0;
     // With no driver for the codes the result stays empty with CRC 0, which fails the check
     // unless the member was empty.
-    g_job.running_crc.store(0, std::memory_order_relaxed);
-    if (const char* line = DecryptLine(rec)) {
-      std::string text = FormatMsg(line, {FileNamePart(path)});
+    StreamResult plain;
+    if (const CipherInfo* cipher = DecryptCipher(rec)) {
+      std::string text = FormatMsg(cipher->decrypt_line, {NamePart(path)});
       if (host) host->AddProgressLine(text);
-      LogAtLevel2(text);
-      if (!RunDecryption(rec, copied, decrypted, key_hex, iv_hex)) return 0;
+      LogAtLevel2(job, text);
+      if (!RunDecryption(job, *cipher, rec, copied, decrypted, &plain)) return 0;
     }
     result = decrypted;
     // The CRC covers the decrypted data, so a wrong key is told as such before decompression
     // can stumble over garbage.
-    uint32_t crc = g_job.running_crc.load(std::memory_order_relaxed);
-    if (rec.encryption <= 3 && crc != rec.crc)
-      return ReportFailure(kOp, 2559, {crc, rec.crc, path});
+    if (rec.encryption <= 3 && plain.crc != rec.crc)
+      return ReportFailure(job, kOp, 2559, {plain.crc, rec.crc, path});
   }
 
   if (rec.compression != 0) {
-    if (!GetFileNameTemp(&decompressed, g_job.temp_folder)) return 0;
-    std::string text = FormatMsg("Decompressing %s using ZIP", {FileNamePart(path)});
+    if (!GetFileNameTemp(job, &decompressed, job.temp_folder)) return 0;
+    std::string text = FormatMsg("Decompressing %s using ZIP", {NamePart(path)});
     if (host) host->AddProgressLine(text);
-    LogAtLevel2(text);
-    if (rec.encryption != 0) MemberTemps::Delete(&copied);
-    if (!unzip(result, decompressed)) return 0;
+    LogAtLevel2(job, text);
+    if (rec.encryption != 0) temps.Delete(&copied);
+    if (!unzip(job, result, decompressed, nullptr)) return 0;
     result = decompressed;
   }
 
-  if (!CreateSubDirs(path)) return 0;
+  if (!CreateSubDirs(job, path)) return 0;
   unsigned old_mode = 0;
   bool existed = GetFileMode(path, &old_mode) == 1;
   // Replaced whole or not at all: a failed copy leaves any existing file as it was.
   if (!CopyFileReplace(result, path))
-    return ReportFailure(kOp, 2013, {result, path, static_cast<long>(errno)});
+    return ReportFailure(job, kOp, 2013, {result, path, static_cast<long>(errno)});
   // The copy carries the temporary file's private mode: a new file gets the mode of any new
   // file, a replaced one keeps its own.
   SetFileMode(path, existed ? old_mode : NewFileMode(0666));
 
   FileTimes times;
-  if (g_job.file_time_mode == 1) {
+  if (job.file_time_mode == FileTimeMode::kCurrent) {
     times.creation = times.access = times.write = CurrentFileTime();
   } else {
     times.creation = rec.creation_time;
     times.access = rec.access_time;
     times.write = rec.write_time;
   }
-  if (!SetFileTimeDate(path, times.creation, times.access, times.write)) return 0;
+  if (!SetFileTimeDate(job, path, times.creation, times.access, times.write)) return 0;
   SetLastErrorCode(0);
   return 1;
 }
 
-int decode(const ContainerEntry& entry, bool* whole) {
+int decode(Job& job, const ContainerEntry& entry, bool* whole) {
   static constexpr char kOp[] = "decode";
   // Whether everything chosen came out, or was declined by the user.
   bool intact = true;
   if (whole) *whole = false;
   File container;
   int kind = 0;
-  if (!OpenContainer(entry.path, &container, &kind, kOp)) return 0;
-  if (g_job.host)
-    g_job.host->SetProgressField(2186, FormatMsg(" Input file: %s ", {ShortenPath(entry.path)}));
+  if (!OpenContainer(job, entry.path, &container, &kind, kOp)) return 0;
+  if (job.host)
+    job.host->SetProgressField(2186, FormatMsg(" Input file: %s ", {ShortenPath(entry.path)}));
 
   MemberHeader rec;
   uint32_t header_length = 0;
-  while (read_header(container, &rec, &header_length, kind)) {
-    if (AbortRequested()) {
+  while (read_header(job, container, &rec, &header_length, kind)) {
+    if (job.Aborted()) {
       SetLastErrorCode(2581);
       return 0;
     }
@@ -400,30 +377,29 @@ int decode(const ContainerEntry& entry, bool* whole) {
     if (!chosen) {
       // Passed over, but counted as done.
     } else if (!DataFits(container, rec.stored_length)) {
-      ReportFailure(kOp, 2007, {rec.stored_length, 0L});
+      ReportFailure(job, kOp, 2007, {rec.stored_length, 0L});
       intact = false;
       break;
-    } else if (!BuildOutputPath(g_job.output_folder, rec.name, chosen->drop, &path)) {
-      RefuseName(rec.name);
+    } else if (!BuildOutputPath(job.output_folder, rec.name, chosen->drop, &path)) {
+      RefuseName(job, rec.name);
       intact = false;
     } else {
       // Any existing file counts, also one this user cannot read: it is never replaced unasked.
       if (FileExists(path)) {
-        if (!DecideOverwrite(path, rec, &extracting)) return 0;
+        if (!DecideOverwrite(job, path, rec, &extracting)) return 0;
       } else {
         extracting = true;
       }
     }
 
     if (extracting) {
-      if (Failed(extract(container, rec, g_job.current_key, g_job.current_iv, chosen->drop)))
-        return 0;
+      if (Failed(extract(job, container, rec, chosen->drop))) return 0;
       if (!KnownCodes(rec)) intact = false;
     } else {
-      if (Failed(skip(container, rec.stored_length))) return 0;
-      AddBytesDone(rec.original_size);
+      if (Failed(skip(job, container, rec.stored_length))) return 0;
+      AddBytesDone(job, rec.original_size);
     }
-    CountFileDone();
+    CountFileDone(job);
   }
   // The end of the container, or a damaged header whose message has been shown: the members
   // before it stand, and the run goes on with the next container.
@@ -432,3 +408,5 @@ int decode(const ContainerEntry& entry, bool* whole) {
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

@@ -10,9 +10,12 @@
 #include "host.h"
 #include "job.h"
 #include "listing.h"
+#include "path.h"
 #include "sfx.h"
 #include "status.h"
-#include "tempname.h"
+#include "temp_file.h"
+
+namespace crv {
 
 namespace {
 constexpr char kOp[] = "encode";
@@ -31,85 +34,79 @@ std::string FileDateSizeText(const std::string& path) {
 }
 
 // Whether the input replaces the member of the same name, by the replace mode or the question.
-bool DecideReplace(const MemberEntry& member, const MemberHeader& rec, const std::string& info,
-                   const std::string& member_info) {
+bool DecideReplace(Job& job, const MemberEntry& member, const MemberHeader& rec,
+                   const std::string& info, const std::string& member_info) {
   int64_t input_time = FileTimeToSeconds(rec.write_time);
-  switch (g_job.replace_mode) {
-    case 1:
+  switch (job.replace_mode) {
+    case ReplaceMode::kNever:
       return false;
-    case 2:
+    case ReplaceMode::kAlways:
       return true;
-    case 3:
+    case ReplaceMode::kIfNewer:
       return member.time < input_time;
-    case 4:
+    case ReplaceMode::kIfOlder:
       return member.time >= input_time;
     default:
-      return g_job.host &&
-             g_job.host->AskReplace(rec.name, member_info, info, &g_job.replace_mode) == 1;
+      return job.host && job.host->AskReplace(rec.name, member_info, info, &job.replace_mode) == 1;
   }
 }
 
 // The permission bits of the finished destination: those of the file it replaces, else those of
 // a new file; a self-extracting file may be run by whoever may read it.
-unsigned DestinationMode(bool existed, unsigned old_mode) {
+unsigned DestinationMode(const Job& job, bool existed, unsigned old_mode) {
   unsigned mode = existed ? old_mode & ~0111u : NewFileMode(0666);
-  if (g_job.sfx) mode |= (mode & 0444) >> 2;
+  if (job.sfx) mode |= (mode & 0444) >> 2;
   return mode;
 }
 
-void ShowFilesLeft() {
-  uint32_t left = g_job.files_left.load(std::memory_order_relaxed);
-  if (left > 0) g_job.files_left.store(--left, std::memory_order_relaxed);
-  if (g_job.host) g_job.host->SetProgressField(2188, FormatMsg("%lu file(s) left ", {left}));
+void ShowFilesLeft(Job& job) {
+  uint32_t left = job.files_left.load(std::memory_order_relaxed);
+  if (left > 0) job.files_left.store(--left, std::memory_order_relaxed);
+  if (job.host) job.host->SetProgressField(2188, FormatMsg("%lu file(s) left ", {left}));
 }
 
-int Cancelled() {
-  AddRunLine(FormatMsg("Current thread %d aborted by user !", {g_job.thread_id}), 1);
+int Cancelled(Job& job) {
+  AddRunLine(job, FormatMsg("Current thread %d aborted by user !", {job.thread_id}),
+             LogLevel::kSummary);
   SetLastErrorCode(2581);
   return 0;
 }
 
 // Opens the temporary container: an empty file, or the inflated stub for a self-extracting
 // output, positioned at its end.
-int CreateTemporaryContainer(TemporaryFile* container, File* file) {
-  TemporaryFile stub(kOp);
-  if (!GetFileNameTemp(&container->path, g_job.temp_folder)) return 0;
-  if (g_job.sfx) {
+int CreateTemporaryContainer(Job& job, TemporaryFile* container, File* file) {
+  TemporaryFile stub(job, kOp);
+  if (!GetFileNameTemp(job, &container->path, job.temp_folder)) return 0;
+  if (job.sfx) {
     stub.path = container->path;
     container->path.clear();
-    if (!write_sfx(stub.path)) return 0;
-    if (!GetFileNameTemp(&container->path, g_job.temp_folder)) return 0;
-    if (!unzip(stub.path, container->path)) return 0;
+    if (!write_sfx(job, stub.path)) return 0;
+    if (!GetFileNameTemp(job, &container->path, job.temp_folder)) return 0;
+    if (!unzip(job, stub.path, container->path, nullptr)) return 0;
     stub.Remove();
     if (!OpenFileReadWrite(container->path, file, 0600))
-      return ReportFailure(kOp, 2000, {container->path, errno});
-    if (!SeekFile(*file, 0, SEEK_END)) return ReportFailure(kOp, 2012, {2, errno});
+      return ReportFailure(job, kOp, 2000, {container->path, errno});
+    if (!SeekFile(*file, 0, SEEK_END)) return ReportFailure(job, kOp, 2012, {2, errno});
     return 1;
   }
   if (!CreateFileWrite(container->path, file, 0600))
-    return ReportFailure(kOp, 2000, {container->path, errno});
+    return ReportFailure(job, kOp, 2000, {container->path, errno});
   return 1;
-}
-
-// The file name of a stored name, which may have been written on Windows with backslashes.
-std::string StoredFileName(const std::string& name) {
-  size_t separator = name.find_last_of("/\\");
-  return separator == std::string::npos ? name : name.substr(separator + 1);
 }
 
 // Copies the members of the old container still in members behind the new ones. A damaged
 // header (already reported) ends the copy; what was copied before it is kept.
-int CopyOldMembers(File& old, int kind, std::vector<MemberEntry>& members, File& target) {
+int CopyOldMembers(Job& job, File& old, int kind, std::vector<MemberEntry>& members, File& target) {
   int64_t start = kind == kKindSfx ? kSfxOffset : 0;
   if (!SeekFile(old, start, SEEK_SET))
-    return ReportFailure(kOp, 2012, {static_cast<unsigned long>(start), errno});
+    return ReportFailure(job, kOp, 2012, {static_cast<unsigned long>(start), errno});
   MemberHeader rec;
   uint32_t header_length = 0;
-  while (read_header(old, &rec, &header_length, kind)) {
+  while (read_header(job, old, &rec, &header_length, kind)) {
     if (FindMember(members, rec.name)) {
-      AddRunLine(FormatMsg("Copying %s", {StoredFileName(rec.name)}), 2);
-      if (!copy(old, target, rec, header_length, rec.stored_length)) return 0;
-    } else if (!skip(old, rec.stored_length)) {
+      AddRunLine(job, FormatMsg("Copying %s", {StoredNamePart(rec.name)}), LogLevel::kAll);
+      if (!copy(job, old, target, rec, header_length, rec.stored_length)) return 0;
+    } else if (!skip(job, old, rec.stored_length)) {
       return 0;
     }
   }
@@ -117,11 +114,11 @@ int CopyOldMembers(File& old, int kind, std::vector<MemberEntry>& members, File&
   return 1;
 }
 
-int FinishContainer(File& file) {
+int FinishContainer(Job& job, File& file) {
   static constexpr uint8_t kTerminator[2] = {0, 0};
   if (WriteFile(file, kTerminator, sizeof kTerminator) != 2 || !FlushFile(file))
-    return ReportFailure(kOp, 2001, {2, errno});
-  if (!file.Close()) return ReportFailure(kOp, 2001, {2, errno});
+    return ReportFailure(job, kOp, 2001, {2, errno});
+  if (!file.Close()) return ReportFailure(job, kOp, 2001, {2, errno});
   return 1;
 }
 }  // namespace
@@ -130,26 +127,22 @@ void TemporaryFile::Remove() {
   if (path.empty()) return;
   if (!DeleteFile(path)) {
     uint32_t status = GetLastErrorCode();
-    ReportFailure(op, 2002, {path, errno}, kReportLog);
+    ReportFailure(ctx, op, 2002, {path, errno}, kReportLog);
     SetLastErrorCode(status);
   }
   path.clear();
 }
 
-int AddRunLine(const std::string& text, uint32_t log_level) {
-  if (g_job.logging_level >= log_level && g_job.logging_level != 0) AppendLogLine(g_job.log, text);
-  return g_job.host ? g_job.host->AddProgressLine(text) : -1;
+int AddRunLine(Job& job, const std::string& text, LogLevel needed) {
+  if (Number(job.logging_level) >= Number(needed) && job.logging_level != LogLevel::kNothing)
+    AppendLogLine(job.log, text);
+  return job.host ? job.host->AddProgressLine(text) : -1;
 }
 
-std::string FileNamePart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int encode(const std::string& output, const std::vector<std::string>& inputs,
+int encode(Job& job, const std::string& output, const std::vector<std::string>& inputs,
            std::vector<std::string>* added_inputs) {
-  g_job.current_output_name = output;
-  std::string& destination = g_job.current_output_name;
+  job.current_output_name = output;
+  std::string& destination = job.current_output_name;
 
   File old;
   int old_kind = 0;
@@ -158,25 +151,23 @@ int encode(const std::string& output, const std::vector<std::string>& inputs,
   // A destination that exists but cannot be read is no container, and is not replaced unasked.
   if (OpenFileRead(destination, &old) || FileExists(destination)) {
     bool read_members = false;
-    uint32_t mode = g_job.output_question_mode;
+    OutputQuestion mode = job.output_question_mode;
     old_kind = GetContainerType(destination);
     bool is_container = old_kind == kKindPlain || old_kind == kKindSfx;
-    if (mode == 1 && is_container) {
+    if (mode == OutputQuestion::kAdd && is_container) {
       read_members = true;
-    } else if (mode != 2) {
+    } else if (mode != OutputQuestion::kOverwrite) {
       std::string path = destination;
-      int answer = g_job.host
-                       ? g_job.host->AskOutputExists(&path, FileDateSizeText(destination),
-                                                     is_container, &g_job.output_question_mode)
-                       : 0;
-      g_job.output_question_answer = static_cast<uint32_t>(answer);
+      int answer = job.host ? job.host->AskOutputExists(&path, FileDateSizeText(destination),
+                                                        is_container, &job.output_question_mode)
+                            : 0;
       // Adding is offered for containers only; a file of another kind is never added to.
-      if (answer == 0 || (answer == 1 && !is_container)) return Cancelled();
+      if (answer == 0 || (answer == 1 && !is_container)) return Cancelled(job);
       if (answer == 1) read_members = true;
       if (answer == 3) destination = path;
     }
     if (read_members) {
-      if (!GetArcFiles(&members, destination, true) && GetLastErrorCode() != 0) return 0;
+      if (!GetArcFiles(job, &members, destination, true) && GetLastErrorCode() != 0) return 0;
       have_members = true;
     } else {
       old.Close();
@@ -185,46 +176,47 @@ int encode(const std::string& output, const std::vector<std::string>& inputs,
   unsigned old_mode = 0;
   bool existed = GetFileMode(destination, &old_mode) == 1;
 
-  if (g_job.host)
-    g_job.host->SetProgressField(2187, FormatMsg(" Output file: %s ", {ShortenPath(destination)}));
+  if (job.host)
+    job.host->SetProgressField(2187, FormatMsg(" Output file: %s ", {ShortenPath(destination)}));
 
-  TemporaryFile container(kOp);
+  TemporaryFile container(job, kOp);
   File file;
-  if (!CreateTemporaryContainer(&container, &file)) return 0;
+  if (!CreateTemporaryContainer(job, &container, &file)) return 0;
 
   unsigned long added = 0;
   if (added_inputs) added_inputs->clear();
   for (const std::string& input : inputs) {
     MemberHeader rec;
-    if (!GetHeader(&rec, input)) return 0;
+    if (!GetHeader(job, &rec, input)) return 0;
     uint64_t size = 0;
-    if (!GetFileSizeByName(input, &size)) return ReportFailure(kOp, 2010, {errno});
+    if (!GetFileSizeByName(input, &size)) return ReportFailure(job, kOp, 2010, {errno});
 
     bool adding = true;
     if (have_members) {
       if (MemberEntry* member = FindMember(members, rec.name)) {
         std::string member_info = DateSizeText(member->write_time, member->org_size);
         std::string info = DateSizeText(rec.write_time, size);
-        adding = DecideReplace(*member, rec, info, member_info);
+        adding = DecideReplace(job, *member, rec, info, member_info);
         if (adding) {
-          AddRunLine(FormatMsg("Replacing %s (%s) with %s (%s)",
+          AddRunLine(job,
+                     FormatMsg("Replacing %s (%s) with %s (%s)",
                                {member->name, member_info, rec.name, info}),
-                     2);
+                     LogLevel::kAll);
           // Taken out of the list, the old member is not copied.
           members.erase(members.begin() + (member - members.data()));
         }
       }
     }
     if (adding) {
-      if (!add(file, &rec, g_job.current_key, g_job.current_iv)) return 0;
+      if (!add(job, file, &rec)) return 0;
       ++added;
       if (added_inputs) added_inputs->push_back(input);
     }
-    g_job.bytes_done.fetch_add(size, std::memory_order_relaxed);
-    ShowFilesLeft();
+    job.bytes_done.fetch_add(size, std::memory_order_relaxed);
+    ShowFilesLeft(job);
   }
 
-  if (added > 0 && have_members && !CopyOldMembers(old, old_kind, members, file)) return 0;
+  if (added > 0 && have_members && !CopyOldMembers(job, old, old_kind, members, file)) return 0;
   old.Close();
   if (added == 0) {
     // Nothing new: the destination stays exactly as it was.
@@ -234,12 +226,14 @@ int encode(const std::string& output, const std::vector<std::string>& inputs,
     return 1;
   }
 
-  if (!FinishContainer(file)) return 0;
+  if (!FinishContainer(job, file)) return 0;
   if (!CopyFileReplace(container.path, destination))
-    return ReportFailure(kOp, 2013, {container.path, destination, errno});
+    return ReportFailure(job, kOp, 2013, {container.path, destination, errno});
   // The copy carries the temporary file's private mode; the contents are complete either way.
-  SetFileMode(destination, DestinationMode(existed, old_mode));
+  SetFileMode(destination, DestinationMode(job, existed, old_mode));
   container.Remove();
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

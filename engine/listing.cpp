@@ -8,33 +8,19 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "ciphers.h"
 #include "display.h"
 #include "host.h"
 #include "job.h"
 #include "status.h"
 
+namespace crv {
+
 std::string EncryptionName(uint8_t encryption, uint8_t mode) {
-  bool cbc = mode == 1;
-  switch (encryption) {
-    case 0:
-      return "--------";
-    case 1:
-      return cbc ? "DES-CBC" : mode == 0 ? "DES-ECB" : "";
-    case 2:
-      return cbc ? "DES3-CBC" : mode == 0 ? "DES3-ECB" : "";
-    case 3:
-      return cbc ? "BF-CBC" : mode == 0 ? "BF-ECB" : "";
-    case 4:
-      return "DES-ECB";
-    case 5:
-      return "DES2-ECB";
-    case 6:
-      return "DES3-ECB";
-    case 7:
-      return "XOR";
-    default:
-      return "";
-  }
+  if (encryption == 0) return "--------";
+  // The name does not tell the order of triple DES.
+  const CipherInfo* cipher = FindCipherCodes(encryption, mode, 0);
+  return cipher ? cipher->list_name : "";
 }
 
 std::string CompressionName(uint8_t compression) {
@@ -65,8 +51,9 @@ MemberEntry MakeMemberEntry(const MemberHeader& rec) {
   return e;
 }
 
-int OpenContainer(const std::string& path, File* file, int* kind, const char* op) {
-  if (!OpenFileRead(path, file)) return ReportFailure(op, 2014, {path, static_cast<long>(errno)});
+int OpenContainer(Context& ctx, const std::string& path, File* file, int* kind, const char* op) {
+  if (!OpenFileRead(path, file))
+    return ReportFailure(ctx, op, 2014, {path, static_cast<long>(errno)});
   int k = GetContainerType(path);
   int64_t start = 0;
   if (k == kKindSfx) {
@@ -82,21 +69,23 @@ int OpenContainer(const std::string& path, File* file, int* kind, const char* op
     if (legacy > 8) start = kLegacySfxOffset;
   }
   if (start && !SeekFile(*file, start, SEEK_SET))
-    return ReportFailure(op, 2012, {static_cast<unsigned long>(start), static_cast<long>(errno)});
+    return ReportFailure(ctx, op, 2012,
+                         {static_cast<unsigned long>(start), static_cast<long>(errno)});
   *kind = k;
   return 1;
 }
 
-int GetArcFiles(std::vector<MemberEntry>* list, const std::string& path, bool sorted) {
+int GetArcFiles(Context& ctx, std::vector<MemberEntry>* list, const std::string& path,
+                bool sorted) {
   list->clear();
   File file;
   int kind = 0;
-  if (!OpenContainer(path, &file, &kind, "GetArcFiles")) return 0;
+  if (!OpenContainer(ctx, path, &file, &kind, "GetArcFiles")) return 0;
   MemberHeader rec;
   uint32_t length = 0;
-  while (read_header(file, &rec, &length, kind)) {
+  while (read_header(ctx, file, &rec, &length, kind)) {
     list->push_back(MakeMemberEntry(rec));
-    if (!skip(file, rec.stored_length)) return 0;
+    if (!skip(ctx, file, rec.stored_length)) return 0;
   }
   // A damaged header has been reported; the members before it still count.
   SetLastErrorCode(0);
@@ -137,7 +126,7 @@ uint32_t MaximalDrop(const std::string& name, int last_kind) {
 }
 
 // The folder part of a name, a drive root keeping its separator.
-std::string FolderPart(const std::string& name) {
+std::string StoredFolderPart(const std::string& name) {
   size_t last = name.find_last_of("\\/");
   if (last == std::string::npos) return std::string();
   if (last + 1 <= DrivePartLength(name)) return name.substr(0, last + 1);
@@ -145,11 +134,11 @@ std::string FolderPart(const std::string& name) {
 }
 }  // namespace
 
-void ComputeDrop(std::vector<MemberEntry>* members, uint32_t folder_mode, int last_kind) {
-  if (folder_mode == kFolderMinimal && !members->empty()) {
-    std::string prefix = FolderPart(members->front().name);
+void ComputeDrop(std::vector<MemberEntry>* members, FolderMode folder_mode, int last_kind) {
+  if (folder_mode == FolderMode::kMinimal && !members->empty()) {
+    std::string prefix = StoredFolderPart(members->front().name);
     for (const MemberEntry& e : *members) {
-      std::string folder = FolderPart(e.name);
+      std::string folder = StoredFolderPart(e.name);
       size_t n = 0;
       while (n < prefix.size() && n < folder.size() && prefix[n] == folder[n]) ++n;
       prefix.resize(n);
@@ -163,14 +152,14 @@ void ComputeDrop(std::vector<MemberEntry>* members, uint32_t folder_mode, int la
       for (MemberEntry& e : *members) e.drop = static_cast<uint32_t>(prefix.size());
       return;
     }
-    folder_mode = kFolderMaximal;
+    folder_mode = FolderMode::kMaximal;
   }
   for (MemberEntry& e : *members) {
     switch (folder_mode) {
-      case kFolderMaximal:
+      case FolderMode::kMaximal:
         e.drop = MaximalDrop(e.name, last_kind);
         break;
-      case kFolderNone: {
+      case FolderMode::kNone: {
         size_t last = e.name.find_last_of("\\/:");
         e.drop = last == std::string::npos ? 0 : static_cast<uint32_t>(last + 1);
         break;
@@ -181,9 +170,10 @@ void ComputeDrop(std::vector<MemberEntry>* members, uint32_t folder_mode, int la
   }
 }
 
-int ListArcFiles(std::vector<ContainerEntry>* containers, std::vector<MemberEntry>* members,
-                 uint32_t folder_mode, const std::function<void(const MemberEntry&)>& add_item) {
-  Host* host = g_job.host;
+int ListArcFiles(Context& ctx, std::vector<ContainerEntry>* containers,
+                 std::vector<MemberEntry>* members, FolderMode folder_mode,
+                 const std::function<void(const MemberEntry&)>& add_item) {
+  Host* host = ctx.host;
   unsigned long count = 0;
   int last_kind = kKindPlain;
   bool any_legacy = false;
@@ -193,23 +183,21 @@ int ListArcFiles(std::vector<ContainerEntry>* containers, std::vector<MemberEntr
     File file;
     int kind = 0;
     c.members.clear();
-    if (!OpenContainer(c.path, &file, &kind, "ListArcFiles")) return 0;
+    if (!OpenContainer(ctx, c.path, &file, &kind, "ListArcFiles")) return 0;
     if (host) host->SetProgressField(2, c.path + " ");
     last_kind = kind;
     any_legacy = any_legacy || kind == kKindLegacy;
     MemberHeader rec;
     uint32_t length = 0;
-    while (read_header(file, &rec, &length, kind)) {
+    while (read_header(ctx, file, &rec, &length, kind)) {
       if (count == 0) members->clear();
       members->insert(members->begin(), MakeMemberEntry(rec));
       origin.insert(origin.begin(), {&c, c.members.size()});
-      if (count % 50 != 0 && host) {
+      if (count % 50 != 0 && host)
         host->SetProgressField(1, FormatMsg("Reading, %lu file(s) read ", {count}));
-        host->PumpMessages();
-      }
       ++count;
       c.members.push_back({rec.name, 0});
-      if (!skip(file, rec.stored_length)) return 0;
+      if (!skip(ctx, file, rec.stored_length)) return 0;
     }
     if (GetLastErrorCode() != 0) return 0;
   }
@@ -225,7 +213,6 @@ int ListArcFiles(std::vector<ContainerEntry>* containers, std::vector<MemberEntr
     if ((i + 1) % 50 == 0 && host) {
       host->SetProgressField(1, FormatMsg("Adding, %lu of %lu files ", {i + 1, count}));
       host->SetProgressField(2, FormatThousands(total) + " bytes ");
-      host->PumpMessages();
     }
   }
   if (host) {
@@ -265,3 +252,5 @@ int CompareMemberEntries(const MemberEntry& a, const MemberEntry& b, int column,
   }
   return ascending ? r : -r;
 }
+
+}  // namespace crv

@@ -8,6 +8,9 @@
 
 #include "container.h"
 #include "file.h"
+#include "job.h"
+
+namespace crv {
 
 // One listed member.
 struct MemberEntry {
@@ -40,9 +43,6 @@ struct ContainerEntry {
   std::vector<ChosenMember> members;
 };
 
-// Folder modes of extraction.
-enum FolderMode { kFolderMinimal = 0, kFolderMaximal = 1, kFolderNone = 2, kFolderComplete = 3 };
-
 // The names shown for codes: "DES-CBC", "ZIP", ...; empty for a code without a name.
 std::string EncryptionName(uint8_t encryption, uint8_t mode);
 std::string CompressionName(uint8_t compression);
@@ -52,12 +52,12 @@ MemberEntry MakeMemberEntry(const MemberHeader& rec);
 // Opens a container of any kind and moves to its first member record. Returns 1 with *kind
 // (1 plain, 2 self-extracting, 3 legacy); 0 with status 0 when the file is no container of any
 // kind; 0 with the status set after reporting 2014 or 2012 under the name op.
-int OpenContainer(const std::string& path, File* file, int* kind, const char* op);
+int OpenContainer(Context& ctx, const std::string& path, File* file, int* kind, const char* op);
 
 // The members of one container, for adding to it: sorted, one entry per distinct name in
 // descending order (case-sensitive); unsorted, in reading order. Returns 1, or 0 (status 0 when
 // the file is no container, else the failure's status).
-int GetArcFiles(std::vector<MemberEntry>* list, const std::string& path, bool sorted);
+int GetArcFiles(Context& ctx, std::vector<MemberEntry>* list, const std::string& path, bool sorted);
 
 // Finds name in a list sorted by GetArcFiles; nullptr when absent.
 MemberEntry* FindMember(std::vector<MemberEntry>& list, const std::string& name);
@@ -66,13 +66,15 @@ MemberEntry* FindMember(std::vector<MemberEntry>& list, const std::string& name)
 // first; each container's members list gets every stored name with the characters to drop of
 // folder_mode; add_item (optional) receives each entry in the order of members. Returns 1, or 0
 // (status 0 when a file is no container, which ends the listing; else the failure's status).
-int ListArcFiles(std::vector<ContainerEntry>* containers, std::vector<MemberEntry>* members,
-                 uint32_t folder_mode,
+int ListArcFiles(Context& ctx, std::vector<ContainerEntry>* containers,
+                 std::vector<MemberEntry>* members, FolderMode folder_mode,
                  const std::function<void(const MemberEntry&)>& add_item = nullptr);
 
 // Sets the characters to drop of every entry for a folder mode; last_kind is the kind of the
 // last container read (3 when any was legacy).
-void ComputeDrop(std::vector<MemberEntry>* members, uint32_t folder_mode, int last_kind);
+void ComputeDrop(std::vector<MemberEntry>* members, FolderMode folder_mode, int last_kind);
 
 // Contents view order of two entries for a column: negative when a comes first.
 int CompareMemberEntries(const MemberEntry& a, const MemberEntry& b, int column, bool ascending);
+
+}  // namespace crv

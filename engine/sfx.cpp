@@ -7,16 +7,20 @@
 #include "job.h"
 #include "status.h"
 
-int write_sfx(const std::string& path) {
+namespace crv {
+
+int write_sfx(Context& ctx, const std::string& path) {
   const uint8_t* data = nullptr;
   size_t size = 0;
   GetCompressedStub(&data, &size);
 
   File file;
-  if (!CreateFileWrite(path, &file)) return ReportFailure("write_sfx", 2000, {path, errno});
+  if (!CreateFileWrite(path, &file)) return ReportFailure(ctx, "write_sfx", 2000, {path, errno});
   if (WriteFile(file, data, size) != static_cast<long>(size))
-    return ReportFailure("write_sfx", 2001, {size, errno});
-  if (!file.Close()) return ReportFailure("write_sfx", 2001, {size, errno});
+    return ReportFailure(ctx, "write_sfx", 2001, {size, errno});
+  if (!file.Close()) return ReportFailure(ctx, "write_sfx", 2001, {size, errno});
   SetLastErrorCode(0);
   return static_cast<int>(size);
 }
+
+}  // namespace crv

@@ -8,18 +8,22 @@
 #include <cstdlib>
 #include <vector>
 
-#include "status.h"
+namespace crv {
 
 std::string SystemTempFolder() {
   const char* dir = std::getenv("TMPDIR");
   return dir && *dir ? dir : "/tmp";
 }
 
-int GetFileNameTemp(std::string* out, const std::string& folder) {
+int CreateTempFile(std::string* out, const std::string& folder, bool* no_folder) {
+  if (no_folder) *no_folder = false;
   std::string dir = folder.empty() ? SystemTempFolder() : folder;
   struct stat st;
-  if (folder.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
-    return ReportFailure("GetFileNameTemp", 2009, {static_cast<long>(errno ? errno : ENOTDIR)});
+  if (folder.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    if (errno == 0) errno = ENOTDIR;
+    if (no_folder) *no_folder = true;
+    return 0;
+  }
   std::string pattern = dir;
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
   pattern += "crv98cXXXXXX";
@@ -27,8 +31,10 @@ int GetFileNameTemp(std::string* out, const std::string& folder) {
   name.push_back('\0');
   // mkstemp creates the file with mode 0600: intermediate files may hold plaintext.
   int fd = mkstemp(name.data());
-  if (fd < 0) return ReportFailure("GetFileNameTemp", 2011, {dir, static_cast<long>(errno)});
+  if (fd < 0) return 0;
   close(fd);
   *out = name.data();
   return 1;
 }
+
+}  // namespace crv
