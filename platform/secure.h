@@ -25,6 +25,10 @@ class Secret {
     assign(text.data(), text.size());
     return *this;
   }
+  Secret& operator=(const char* text) {
+    assign(text, text ? std::char_traits<char>::length(text) : 0);
+    return *this;
+  }
   ~Secret() { clear(); }
 
   // Replaces the value with size bytes at data.

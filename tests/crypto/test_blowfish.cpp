@@ -13,6 +13,8 @@
 #include "hex.h"
 #include "scratch.h"
 
+using namespace crv;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

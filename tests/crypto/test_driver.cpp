@@ -12,10 +12,18 @@
 #include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+using namespace crv;
+
 namespace {
+constexpr CipherMode kModeEcb = CipherMode::kEcb;
+constexpr CipherMode kModeCbc = CipherMode::kCbc;
+constexpr Direction kEncrypt = Direction::kEncrypt;
+constexpr Direction kDecrypt = Direction::kDecrypt;
+
 const std::string kIv = "0123456789ABCDEF";
 const std::string kKey8 = "133457799BBCDFF1";
 const std::string kKey16 = kKey8 + "0E329232EA6D0D73";
@@ -35,14 +43,18 @@ const CipherCase kCiphers[] = {
     {"bf", 0, 0, &kKey56},
 };
 
-int RunDriver(const CipherCase& c, const std::string& in, const std::string& out, int mode, int dir,
-              const std::string& key) {
-  return c.algorithm ? des(in, out, key, kIv, c.algorithm, mode, c.order, dir)
-                     : bf(in, out, key, kIv, mode, dir);
+int RunDriver(Context& ctx, const CipherCase& c, const std::string& in, const std::string& out,
+              CipherMode mode, Direction dir, const std::string& key,
+              StreamResult* result = nullptr) {
+  StreamResult ignored;
+  if (!result) result = &ignored;
+  return c.algorithm ? des(ctx, in, out, key, kIv, c.algorithm, mode,
+                           static_cast<CipherOrder>(c.order), dir, result)
+                     : bf(ctx, in, out, key, kIv, mode, dir, result);
 }
 
 // OpenSSL's view of the same stream: zero-filled blocks plus the trailer byte.
-std::vector<uint8_t> OracleEncrypt(const CipherCase& c, int mode, std::vector<uint8_t> plain) {
+std::vector<uint8_t> OracleEncrypt(const CipherCase& c, CipherMode mode, std::vector<uint8_t> plain) {
   size_t n = plain.size();
   plain.resize((n + 7) / 8 * 8, 0);
   std::vector<uint8_t> out(plain.size());
@@ -101,24 +113,26 @@ class DriverTest : public ::testing::Test {
 // partial final block, several chunks with CBC chained across them.
 TEST_F(DriverTest, EveryCipherAndModeMatchesOpenSslAndRoundTrips) {
   for (const CipherCase& c : kCiphers) {
-    for (int mode : {kModeEcb, kModeCbc}) {
+    for (CipherMode mode : {kModeEcb, kModeCbc}) {
       for (size_t size : {0, 1, 3, 7, 8, 9, 16383, 16384, 16385, 50001}) {
-        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode) + " size " +
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(Number(mode)) + " size " +
                      std::to_string(size));
         std::vector<uint8_t> data = RandomBytes(size, static_cast<uint32_t>(size));
         WriteBytes(plain, data);
-        ASSERT_EQ(RunDriver(c, plain, cipher, mode, kEncrypt, *c.key), 1);
+        StreamResult found{0x12345678, 99};  // the driver starts its own CRC and count
+        ASSERT_EQ(RunDriver(rec.job, c, plain, cipher, mode, kEncrypt, *c.key, &found), 1);
         EXPECT_EQ(GetLastErrorCode(), 0u);
         EXPECT_EQ(ReadBytes(cipher), OracleEncrypt(c, mode, data));
         uint32_t crc = static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(size)));
-        EXPECT_EQ(g_job.running_crc.load(), crc);
-        EXPECT_EQ(g_job.size_counter.load(), size);
+        EXPECT_EQ(found.crc, crc);
+        EXPECT_EQ(found.size, size);
+        EXPECT_EQ(rec.job.stage_bytes.load(), size);
 
-        g_job.running_crc = 0x12345678;  // the driver starts its own CRC
-        ASSERT_EQ(RunDriver(c, cipher, back, mode, kDecrypt, *c.key), 1);
+        found = {0x12345678, 99};
+        ASSERT_EQ(RunDriver(rec.job, c, cipher, back, mode, kDecrypt, *c.key, &found), 1);
         EXPECT_EQ(ReadBytes(back), data);
-        EXPECT_EQ(g_job.running_crc.load(), crc);
-        EXPECT_EQ(g_job.size_counter.load(), size);
+        EXPECT_EQ(found.crc, crc);
+        EXPECT_EQ(found.size, size);
       }
     }
   }
@@ -133,7 +147,7 @@ TEST_F(DriverTest, StreamLengthAndTrailerByte) {
   } kCases[] = {{0, 1, 0}, {3, 9, 3}, {16383, 16385, 7}, {16384, 16385, 8}, {16385, 16393, 1}};
   for (const auto& t : kCases) {
     WriteBytes(plain, std::vector<uint8_t>(t.size, 0x5A));
-    ASSERT_EQ(bf(plain, cipher, kKey56, kIv, kModeCbc, kEncrypt), 1);
+    ASSERT_EQ(bf(rec.job, plain, cipher, kKey56, kIv, kModeCbc, kEncrypt, nullptr), 1);
     std::vector<uint8_t> s = ReadBytes(cipher);
     ASSERT_EQ(s.size(), t.stream) << t.size;
     EXPECT_EQ(s.back(), t.trailer) << t.size;
@@ -142,8 +156,10 @@ TEST_F(DriverTest, StreamLengthAndTrailerByte) {
 
 TEST_F(DriverTest, EcbRepeatsEqualBlocksAndCbcDoesNot) {
   WriteBytes(plain, std::vector<uint8_t>(16, 0x41));
-  for (int mode : {kModeEcb, kModeCbc}) {
-    ASSERT_EQ(des(plain, cipher, kKey8, kIv, kDesSingle, mode, 0, kEncrypt), 1);
+  for (CipherMode mode : {kModeEcb, kModeCbc}) {
+    ASSERT_EQ(des(rec.job, plain, cipher, kKey8, kIv, kDesSingle, mode, CipherOrder::kEde,
+                  kEncrypt, nullptr),
+              1);
     std::vector<uint8_t> s = ReadBytes(cipher);
     bool equal = std::equal(s.begin(), s.begin() + 8, s.begin() + 8);
     EXPECT_EQ(equal, mode == kModeEcb);
@@ -153,14 +169,18 @@ TEST_F(DriverTest, EcbRepeatsEqualBlocksAndCbcDoesNot) {
 TEST_F(DriverTest, WrongKeySucceedsWithAnotherCrc) {
   std::vector<uint8_t> data = RandomBytes(1000, 1);
   WriteBytes(plain, data);
-  ASSERT_EQ(des(plain, cipher, kKey16, kIv, kDesTriple, kModeCbc, 0, kEncrypt), 1);
-  uint32_t crc = g_job.running_crc;
+  StreamResult encrypted, decrypted;
+  ASSERT_EQ(des(rec.job, plain, cipher, kKey16, kIv, kDesTriple, kModeCbc, CipherOrder::kEde,
+                kEncrypt, &encrypted),
+            1);
   std::string wrong = kKey16;
   wrong[0] = 'F';
-  ASSERT_EQ(des(cipher, back, wrong, kIv, kDesTriple, kModeCbc, 0, kDecrypt), 1);
+  ASSERT_EQ(des(rec.job, cipher, back, wrong, kIv, kDesTriple, kModeCbc, CipherOrder::kEde,
+                kDecrypt, &decrypted),
+            1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(ReadBytes(back).size(), data.size());
-  EXPECT_NE(g_job.running_crc.load(), crc);
+  EXPECT_NE(decrypted.crc, encrypted.crc);
   EXPECT_TRUE(rec.host.messages.empty());
 }
 
@@ -183,7 +203,8 @@ TEST_F(DriverTest, LegacyCodesUndoSingleDoubleAndTripleEncryption) {
       }
     padded.push_back(4);
     WriteBytes(cipher, padded);
-    ASSERT_EQ(des(cipher, back, kKey24.substr(0, 16 * (code - 3)), "", code, kModeEcb, 1, kDecrypt),
+    ASSERT_EQ(des(rec.job, cipher, back, kKey24.substr(0, 16 * (code - 3)), "", code, kModeEcb,
+                  CipherOrder::kEee, kDecrypt, nullptr),
               1);
     EXPECT_EQ(ReadBytes(back), data) << code;
   }
@@ -191,8 +212,8 @@ TEST_F(DriverTest, LegacyCodesUndoSingleDoubleAndTripleEncryption) {
 
 TEST_F(DriverTest, AbortStopsWithStatus2581AndNoMessage) {
   WriteBytes(plain, RandomBytes(40000, 3));
-  g_job.abort = 1;
-  EXPECT_EQ(bf(plain, cipher, kKey56, kIv, kModeEcb, kEncrypt), 0);
+  rec.job.RequestAbort();
+  EXPECT_EQ(bf(rec.job, plain, cipher, kKey56, kIv, kModeEcb, kEncrypt, nullptr), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_TRUE(rec.host.messages.empty());
 }
@@ -221,7 +242,10 @@ TEST_F(DriverTest, FailuresAreReportedWithTheDriversName) {
   for (const auto& t : kCases) {
     rec.host.messages.clear();
     SetWriteFault(t.fault, ENOSPC);
-    EXPECT_EQ(des(t.input, t.output, kKey8, kIv, kDesSingle, kModeCbc, 0, kEncrypt), 0) << t.what;
+    EXPECT_EQ(des(rec.job, t.input, t.output, kKey8, kIv, kDesSingle, kModeCbc, CipherOrder::kEde,
+                  kEncrypt, nullptr),
+              0)
+        << t.what;
     EXPECT_EQ(GetLastErrorCode(), t.code) << t.what;
     ASSERT_EQ(rec.host.messages.size(), 1u) << t.what;
     EXPECT_EQ(rec.host.messages[0].caption, "des()");
@@ -232,7 +256,7 @@ TEST_F(DriverTest, FailuresAreReportedWithTheDriversName) {
 // A stream that this system cannot have written is refused, not half-decrypted as success.
 TEST_F(DriverTest, DamagedStreamsFailWith2601) {
   WriteBytes(plain, RandomBytes(100, 6));
-  ASSERT_EQ(bf(plain, cipher, kKey56, kIv, kModeCbc, kEncrypt), 1);
+  ASSERT_EQ(bf(rec.job, plain, cipher, kKey56, kIv, kModeCbc, kEncrypt, nullptr), 1);
   std::vector<uint8_t> good = ReadBytes(cipher);
   std::vector<uint8_t> no_trailer(good.begin(), good.end() - 1);
   std::vector<uint8_t> bad_count = good;
@@ -243,7 +267,7 @@ TEST_F(DriverTest, DamagedStreamsFailWith2601) {
   for (const auto& bytes : {no_trailer, bad_count, cut_block, zero_count, std::vector<uint8_t>{}}) {
     rec.host.messages.clear();
     WriteBytes(cipher, bytes);
-    EXPECT_EQ(bf(cipher, back, kKey56, kIv, kModeCbc, kDecrypt), 0);
+    EXPECT_EQ(bf(rec.job, cipher, back, kKey56, kIv, kModeCbc, kDecrypt, nullptr), 0);
     EXPECT_EQ(GetLastErrorCode(), 2601u);
     ASSERT_EQ(rec.host.messages.size(), 1u);
     EXPECT_EQ(rec.host.messages[0].text, "bf() : Damaged encrypted stream in " + cipher);
@@ -271,12 +295,13 @@ TEST_F(DriverTest, TestVectorDriversMatchTheFileDrivers) {
   } kCodes[] = {{1, 0}, {2, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 3}, {9, 3}};
   for (const auto& t : kCodes) {
     const CipherCase& c = kCiphers[t.cipher];
-    int mode = t.code == 2 || t.code == 5 || t.code == 7 || t.code == 9 ? kModeCbc : kModeEcb;
-    ASSERT_EQ(RunDriver(c, plain, cipher, mode, kEncrypt, *c.key), 1);
+    CipherMode mode =
+        t.code == 2 || t.code == 5 || t.code == 7 || t.code == 9 ? kModeCbc : kModeEcb;
+    ASSERT_EQ(RunDriver(rec.job, c, plain, cipher, mode, kEncrypt, *c.key), 1);
     std::vector<uint8_t> expected = ReadBytes(cipher);
     expected.pop_back();  // no trailer byte here
     std::string plain_hex = bytes_to_hex(data.data(), data.size()), cipher_hex;
-    int (*fn)(std::string*, std::string*, const std::string&, const std::string&, int, int) =
+    int (*fn)(std::string*, std::string*, const std::string&, const Secret&, int, Direction) =
         t.code >= 8 ? bf1024 : des1024;
     ASSERT_EQ(fn(&plain_hex, &cipher_hex, kIv, *c.key, t.code, kEncrypt), 1);
     EXPECT_EQ(cipher_hex, bytes_to_hex(expected.data(), expected.size())) << t.code;

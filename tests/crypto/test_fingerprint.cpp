@@ -5,6 +5,8 @@
 #include "rmd160.h"
 #include "scratch.h"
 
+using namespace crv;
+
 namespace {
 TEST(Fingerprint, EqualsTheDigestOfTheFileBytes) {
   ScratchDir dir;

@@ -17,6 +17,9 @@
 #include "process.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 // Records every progress update, in order.
@@ -31,9 +34,9 @@ class ProgressHost : public RecordingHost {
 
 class KeyFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_job.host = &host_; }
   ScopedRecordingHost rec_;
   ProgressHost host_;
+  Context ctx_{&host_};
   ScratchDir dir_;
 };
 
@@ -75,18 +78,18 @@ TEST_F(KeyFileTest, TwentyByteFileHoldsKeysOfEachLength) {
   EXPECT_EQ(KeyFileKeyCount(dir_ / "missing.key", 8), 0u);
   EXPECT_EQ(KeyFileKeyCount(dir_.path(), 8), 0u);  // a folder holds no keys
 
-  std::string key;
-  ASSERT_EQ(GetKeyFilePassword(path, 2, &key, 8), 1);
-  EXPECT_EQ(key, bytes_to_hex(bytes.data() + 8, 8));
-  ASSERT_EQ(GetKeyFilePassword(path, 1, &key, 16), 1);
-  EXPECT_EQ(key, bytes_to_hex(bytes.data(), 16));
+  Secret key;
+  ASSERT_EQ(GetKeyFilePassword(ctx_, path, 2, &key, 8), 1);
+  EXPECT_EQ(key.str(), bytes_to_hex(bytes.data() + 8, 8));
+  ASSERT_EQ(GetKeyFilePassword(ctx_, path, 1, &key, 16), 1);
+  EXPECT_EQ(key.str(), bytes_to_hex(bytes.data(), 16));
 
   key = "unchanged";
   for (auto [n, length] : {std::pair{3u, 8u}, {2u, 16u}, {1u, 24u}, {0u, 8u}}) {
-    EXPECT_EQ(GetKeyFilePassword(path, n, &key, length), 0) << n << " x " << length;
+    EXPECT_EQ(GetKeyFilePassword(ctx_, path, n, &key, length), 0) << n << " x " << length;
     EXPECT_EQ(GetLastErrorCode(), 0u);
   }
-  EXPECT_EQ(key, "unchanged");
+  EXPECT_EQ(key.str(), "unchanged");
   EXPECT_TRUE(host_.messages.empty());
 }
 
@@ -94,8 +97,8 @@ TEST_F(KeyFileTest, TwentyByteFileHoldsKeysOfEachLength) {
 TEST_F(KeyFileTest, UnreadableKeyFileIsReported) {
   for (auto [path, error] : {std::pair{dir_ / "missing.key", ENOENT}, {dir_.path(), EISDIR}}) {
     host_.messages.clear();
-    std::string key;
-    EXPECT_EQ(GetKeyFilePassword(path, 1, &key, 8), 0);
+    Secret key;
+    EXPECT_EQ(GetKeyFilePassword(ctx_, path, 1, &key, 8), 0);
     EXPECT_EQ(GetLastErrorCode(), 2014u);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].caption, "GetKeyFilePassword()");
@@ -129,7 +132,7 @@ TEST_P(KeyFileChain, GeneratedKeysFollowTheCbcChain) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   std::vector<uint8_t> data = RandomBytes(c.data_size, 11);
   WriteBytes(data_path, data);
-  ASSERT_EQ(CreateKeyFile(key_path, data_path, c.key, c.iv, c.keys), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, key_path, data_path, c.key, c.iv, c.keys), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   std::vector<uint8_t> written = ReadBytes(key_path);
   EXPECT_EQ(written.size(), c.keys * 8);
@@ -152,16 +155,16 @@ TEST_F(KeyFileTest, KeyOneIsOneCbcStepOfTheFirstDataBlock) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   std::vector<uint8_t> data = RandomBytes(100, 3);
   WriteBytes(data_path, data);
-  ASSERT_EQ(CreateKeyFile(key_path, data_path, "Passw0rd", "Vector01", 3), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, key_path, data_path, "Passw0rd", "Vector01", 3), 1);
   std::vector<uint8_t> k = Material("Passw0rd"), iv = Material("Vector01"), block(8);
   for (int i = 0; i < 8; ++i) block[i] = data[i] ^ iv[i];
   DES_key_schedule ks;
   DES_set_key_unchecked(reinterpret_cast<DES_cblock*>(k.data()), &ks);
   DES_cblock expected;
   DES_ecb_encrypt(reinterpret_cast<DES_cblock*>(block.data()), &expected, &ks, DES_ENCRYPT);
-  std::string key;
-  ASSERT_EQ(GetKeyFilePassword(key_path, 1, &key, 8), 1);
-  EXPECT_EQ(key, bytes_to_hex(expected, 8));
+  Secret key;
+  ASSERT_EQ(GetKeyFilePassword(ctx_, key_path, 1, &key, 8), 1);
+  EXPECT_EQ(key.str(), bytes_to_hex(expected, 8));
 }
 
 TEST_F(KeyFileTest, OnlyTheFirst32768DataBytesCount) {
@@ -170,12 +173,12 @@ TEST_F(KeyFileTest, OnlyTheFirst32768DataBytesCount) {
   WriteBytes(a, data);
   data[32768] ^= 0xFF;  // beyond the limit: same keys
   WriteBytes(b, data);
-  ASSERT_EQ(CreateKeyFile(dir_ / "a.key", a, "k", "v", 4100), 1);
-  ASSERT_EQ(CreateKeyFile(dir_ / "b.key", b, "k", "v", 4100), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, dir_ / "a.key", a, "k", "v", 4100), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, dir_ / "b.key", b, "k", "v", 4100), 1);
   EXPECT_EQ(ReadBytes(dir_ / "a.key"), ReadBytes(dir_ / "b.key"));
   data[32767] ^= 0xFF;  // the last byte used: different keys from its block on
   WriteBytes(b, data);
-  ASSERT_EQ(CreateKeyFile(dir_ / "b.key", b, "k", "v", 4100), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, dir_ / "b.key", b, "k", "v", 4100), 1);
   std::vector<uint8_t> ka = ReadBytes(dir_ / "a.key"), kb = ReadBytes(dir_ / "b.key");
   EXPECT_TRUE(std::equal(ka.begin(), ka.begin() + 32760, kb.begin()));
   EXPECT_NE(std::vector<uint8_t>(ka.begin() + 32760, ka.begin() + 32768),
@@ -194,7 +197,7 @@ TEST_F(KeyFileTest, KeyFileIsReadableByItsOwnerOnlyAlsoWhenReplacingOne) {
       WriteBytes(key_path, RandomBytes(800, 4));
       ASSERT_EQ(chmod(key_path.c_str(), 0644), 0);
     }
-    ASSERT_EQ(CreateKeyFile(key_path, data_path, "k", "v", 3), 1);
+    ASSERT_EQ(CreateKeyFile(ctx_, key_path, data_path, "k", "v", 3), 1);
     struct stat st;
     ASSERT_EQ(stat(key_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -205,7 +208,7 @@ TEST_F(KeyFileTest, KeyFileIsReadableByItsOwnerOnlyAlsoWhenReplacingOne) {
 TEST_F(KeyFileTest, SevenByteDataFileFails) {
   std::string data_path = dir_ / "seven.bin";
   WriteBytes(data_path, RandomBytes(7, 1));
-  EXPECT_EQ(CreateKeyFile(dir_ / "new.key", data_path, "k", "v", 10), 0);
+  EXPECT_EQ(CreateKeyFile(ctx_, dir_ / "new.key", data_path, "k", "v", 10), 0);
   EXPECT_EQ(GetLastErrorCode(), 2558u);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].caption, "CreateKeyFile()");
@@ -217,12 +220,12 @@ TEST_F(KeyFileTest, UnwritableKeyFileAndMissingDataFileAreReported) {
   std::string data_path = dir_ / "data.bin";
   WriteBytes(data_path, RandomBytes(64, 1));
   std::string bad = dir_ / "no-such-folder/new.key";
-  EXPECT_EQ(CreateKeyFile(bad, data_path, "k", "v", 10), 0);
+  EXPECT_EQ(CreateKeyFile(ctx_, bad, data_path, "k", "v", 10), 0);
   EXPECT_EQ(GetLastErrorCode(), 2000u);
   std::string missing = dir_ / "missing.bin";
-  EXPECT_EQ(CreateKeyFile(dir_ / "new.key", missing, "k", "v", 10), 0);
+  EXPECT_EQ(CreateKeyFile(ctx_, dir_ / "new.key", missing, "k", "v", 10), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
-  EXPECT_EQ(CreateKeyFile(dir_ / "new.key", dir_.path(), "k", "v", 10), 0);  // a folder
+  EXPECT_EQ(CreateKeyFile(ctx_, dir_ / "new.key", dir_.path(), "k", "v", 10), 0);  // a folder
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   ASSERT_EQ(host_.messages.size(), 3u);
   EXPECT_EQ(host_.messages[0].text,
@@ -237,7 +240,7 @@ TEST_F(KeyFileTest, WriteFailureIsReportedAndThePartialFileStays) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   WriteBytes(data_path, RandomBytes(256, 9));
   SetWriteFault(2, EIO);  // the second run of 1000 keys
-  int result = CreateKeyFile(key_path, data_path, "k", "v", 2500);
+  int result = CreateKeyFile(ctx_, key_path, data_path, "k", "v", 2500);
   SetWriteFault(0, 0);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
@@ -251,7 +254,7 @@ TEST_F(KeyFileTest, WriteFailureIsReportedAndThePartialFileStays) {
 TEST_F(KeyFileTest, ThousandAndOneKeysShowProgressOnce) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   WriteBytes(data_path, RandomBytes(256, 9));
-  ASSERT_EQ(CreateKeyFile(key_path, data_path, "k", "v", 1001), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, key_path, data_path, "k", "v", 1001), 1);
   EXPECT_EQ(ReadBytes(key_path).size(), 8008u);
   std::vector<std::pair<int, std::string>> expected = {
       {kKeyFileRangeField, "1001"}, {kKeyFileCreatedField, "1000"}, {kKeyFileBarField, "1000"}};
@@ -261,7 +264,7 @@ TEST_F(KeyFileTest, ThousandAndOneKeysShowProgressOnce) {
 TEST_F(KeyFileTest, ProgressBarIsScaledForManyKeys) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   WriteBytes(data_path, RandomBytes(256, 9));
-  ASSERT_EQ(CreateKeyFile(key_path, data_path, "k", "v", 70000), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, key_path, data_path, "k", "v", 70000), 1);
   // step = 70000 / 65535 + 1 = 2: range 35000, bar at count / 2.
   EXPECT_EQ(host_.updates.front(), std::make_pair(kKeyFileRangeField, std::string("35000")));
   EXPECT_EQ(host_.fields[kKeyFileCreatedField], "70000");
@@ -271,8 +274,8 @@ TEST_F(KeyFileTest, ProgressBarIsScaledForManyKeys) {
 TEST_F(KeyFileTest, AbortStopsAtTheNextThousandKeysAndKeepsThePartialFile) {
   std::string data_path = dir_ / "data.bin", key_path = dir_ / "new.key";
   WriteBytes(data_path, RandomBytes(256, 9));
-  g_job.abort = 1;
-  EXPECT_EQ(CreateKeyFile(key_path, data_path, "k", "v", 5000), 0);
+  ctx_.RequestAbort();
+  EXPECT_EQ(CreateKeyFile(ctx_, key_path, data_path, "k", "v", 5000), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(ReadBytes(key_path).size(), 8000u);
@@ -282,7 +285,7 @@ TEST_F(KeyFileTest, EmptyDataPathUsesTheProgramsOwnFile) {
   std::string self;
   ASSERT_EQ(GetExecutablePath(&self), 1);
   std::string key_path = dir_ / "new.key";
-  ASSERT_EQ(CreateKeyFile(key_path, "", "k", "v", 20), 1);
+  ASSERT_EQ(CreateKeyFile(ctx_, key_path, "", "k", "v", 20), 1);
   EXPECT_EQ(ReadBytes(key_path), ExpectedKeys(ReadBytes(self), "k", "v", 20));
 }
 }  // namespace

@@ -14,6 +14,8 @@
 #include "scratch.h"
 #include "string_table.h"
 
+using namespace crv;
+
 namespace {
 
 DES_cblock* Block(const uint8_t* p) {
@@ -60,12 +62,14 @@ constexpr IndexCase kIndexes[] = {
 TEST(KeyIndex, FollowsFromTypeModeAndOrder) {
   for (const IndexCase& c : kIndexes) {
     SCOPED_TRACE(c.caption);
-    EXPECT_EQ(KeyIndexOf(c.type, c.mode, c.order), c.index);
+    EXPECT_EQ(KeyIndexOf(static_cast<CipherType>(c.type), static_cast<CipherMode>(c.mode),
+                         static_cast<CipherOrder>(c.order)),
+              c.index);
     EXPECT_EQ(KeyLength(c.index), c.length);
     EXPECT_STREQ(LoadString(KeyCaption(c.index)), c.caption);
     EXPECT_STREQ(kKeySetSlots[KeySlotOfIndex(c.index)].value_name, c.slot_name);
   }
-  EXPECT_EQ(KeyIndexOf(0, 1, 1), 0);
+  EXPECT_EQ(KeyIndexOf(CipherType::kNone, CipherMode::kCbc, CipherOrder::kEee), 0);
   EXPECT_EQ(KeyLength(0), 0u);
   EXPECT_EQ(KeyLength(10), 0u);
   // The initialisation vector: 8 bytes, its own caption, edited in the "DES  IV" slot.
@@ -166,18 +170,18 @@ TEST(Sealing, RefusesTextsThatAreNotWholeBlocksOfHexDigits) {
 
 TEST(CheckKeys, ComparesTheConvertedFields) {
   ScopedRecordingHost scoped;
-  std::string key;
+  Secret key;
   // Confirmation off: the confirmation field does not count.
-  EXPECT_EQ(CheckKeys("secret", "other", false, 8, &key), 1);
-  EXPECT_EQ(key, "7365637265740000");
+  EXPECT_EQ(CheckKeys(scoped.job, "secret", "other", false, 8, &key), 1);
+  EXPECT_EQ(key.str(), "7365637265740000");
   // Only the first L characters count.
-  EXPECT_EQ(CheckKeys("abcdefgh1", "abcdefgh2", true, 8, &key), 1);
-  EXPECT_EQ(key, "6162636465666768");
+  EXPECT_EQ(CheckKeys(scoped.job, "abcdefgh1", "abcdefgh2", true, 8, &key), 1);
+  EXPECT_EQ(key.str(), "6162636465666768");
   EXPECT_TRUE(scoped.host.messages.empty());
 
   key = "kept";
-  EXPECT_EQ(CheckKeys("secret", "Secret", true, 8, &key), 0);
-  EXPECT_EQ(key, "kept");
+  EXPECT_EQ(CheckKeys(scoped.job, "secret", "Secret", true, 8, &key), 0);
+  EXPECT_EQ(key.str(), "kept");
   ASSERT_EQ(scoped.host.messages.size(), 1u);
   EXPECT_EQ(scoped.host.messages[0].caption, "CheckKeys()");
   EXPECT_EQ(scoped.host.messages[0].text, "Keys do not match");

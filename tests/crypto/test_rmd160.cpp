@@ -12,6 +12,8 @@
 #include "rmd160.h"
 #include "scratch.h"
 
+using namespace crv;
+
 namespace {
 
 std::string Hex(const rmd160_digest& d) {
