@@ -20,6 +20,8 @@
 // code we want to compare with.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
+using namespace crv;
+
 namespace {
 
 constexpr size_t kBufferBytes = 16 * 1024;

@@ -11,11 +11,14 @@
 #include "filelist.h"
 #include "filter.h"
 #include "job.h"
+#include "status.h"
 #include "tempname.h"
+
+using namespace crv;
 
 namespace {
 struct ScratchFile {
-  ScratchFile() { GetFileNameTemp(&path); }
+  ScratchFile() { CreateTempFile(&path, std::string()); }
   ~ScratchFile() {
     if (!path.empty()) DeleteFile(path);
   }
@@ -36,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ScratchFile scratch;
   if (scratch.path.empty()) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
+  Context ctx;  // no host: the readers' messages go nowhere
 
   if (WriteAll(scratch.path, input)) {
     FileList list;
-    GetListFromFile(scratch.path, list, size % 2 == 0);
+    GetListFromFile(ctx, scratch.path, list, size % 2 == 0);
     FreeFileList(list);
   }
 
@@ -49,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (WriteAll(scratch.path, crc_line + input)) {
     FilterSet set;
     AllocateFilterMember(&set);
-    LoadFilterFromFile(scratch.path, &set);
+    LoadFilterFromFile(ctx, scratch.path, &set);
   }
   SetLastErrorCode(0);
   return 0;

@@ -7,6 +7,9 @@
 
 #include "dirwalk.h"
 #include "display.h"
+#include "path.h"
+
+namespace crv {
 
 namespace {
 using NodeIter = std::list<FileNode>::iterator;
@@ -17,12 +20,10 @@ int Collate(const std::string& a, const std::string& b) {
 
 std::string TypeText(const std::string& path, bool is_folder) {
   if (is_folder) return "File Folder";
-  size_t slash = path.find_last_of('/');
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-      dot + 1 == path.size())
-    return "File";
-  std::string ext = path.substr(dot + 1);
+  const std::string name = NamePart(path);
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return "File";
+  std::string ext = name.substr(dot + 1);
   for (char& c : ext)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return ext + " File";
@@ -155,3 +156,5 @@ void AddToTotals(FileList& list, const FileNode& node) {
   ++list.count;
   list.byte_total += node.full_size;
 }
+
+}  // namespace crv

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "job.h"
+
+namespace crv {
+
 struct FilterSet;
 
 // One file of the list, filled from the file when it is inserted.
@@ -64,7 +68,8 @@ using AddRoutine = std::function<void(FileList& list, FileNode& node)>;
 // Counts node into list.count and list.byte_total, as every add routine does.
 void AddToTotals(FileList& list, const FileNode& node);
 
-// One folder walk: where the files go and how the folder is searched.
+// One folder walk: where the files go and how the folder is searched. The context the walk works
+// under (its abort flag, its host's progress fields) is passed beside it.
 struct WalkContext {
   FileList* list = nullptr;
   AddRoutine add;        // called for each new node after AddToTotals
@@ -74,35 +79,35 @@ struct WalkContext {
   const FilterSet* filter = nullptr;  // the working set, used when apply_filter is on
 };
 
-// Adds the entries of folder (recursing as the context says) to the list. Entries are visited in
-// name order; "." and ".." are never entries; a symbolic link to a folder is not followed when
-// recursing. Progress shows in the host's fields 2188 and 2189; host messages are pumped.
-// Returns 1 when done, 0 when the abort flag stopped it (the flag stays raised).
-int AddFolderWalk(WalkContext& ctx, const std::string& folder);
+// Adds the entries of folder (recursing as walk says) to the list. Entries are visited in name
+// order; "." and ".." are never entries; a symbolic link to a folder is not followed when
+// recursing. Progress shows in the fields 2188 and 2189 of ctx's host. Returns 1 when done, 0 when
+// ctx's abort flag stopped it (the flag stays raised).
+int AddFolderWalk(Context& ctx, WalkContext& walk, const std::string& folder);
 
 // The adding step for one item chosen by the user: a file is added (through the filter when
 // apply_filter is on) unless already listed; a folder is walked with recursion when recurse is
-// on and skipped otherwise. Returns 1, or 0 when the abort flag stopped it.
-int AddItem(WalkContext& ctx, const std::string& path);
+// on and skipped otherwise. Returns 1, or 0 when ctx's abort flag stopped it.
+int AddItem(Context& ctx, WalkContext& walk, const std::string& path);
 
 // Writes one path per line, each ended by LF. Failures report 2000 or 2001. Returns 1 or 0.
-int SaveListToFile(const std::string& path, const FileList& list);
+int SaveListToFile(const Context& ctx, const std::string& path, const FileList& list);
 
 // Reads a list file into list (LF, CR or CR LF line ends, trailing blanks dropped, lines cut at
 // PATH_MAX - 1 characters) and then passes every node of the list to add after resetting the
 // totals. Returns 1 when at least one file was listed; 0 when the file cannot be opened (no
 // message, last error 0), when none of its files exists (message 1711 shown with the caption
 // "GetListFromFile()", last error 1711) or on a confirmed abort while adding (the list is cut
-// after the last node added, last error 2581). The abort flag is cleared at start and end;
-// confirm_cancel is the operation's "Confirm Cancel": the host is asked before stopping.
-int GetListFromFile(const std::string& path, FileList& list, bool sorted,
+// after the last node added, last error 2581). ctx's abort flag is cleared at start and end;
+// confirm_cancel is the operation's "Confirm Cancel": ctx's host is asked before stopping.
+int GetListFromFile(Context& ctx, const std::string& path, FileList& list, bool sorted,
                     const AddRoutine& add = AddRoutine(), bool confirm_cancel = false);
 
 // The files of list in chain order with every folder entry replaced by the regular files below
 // it (walked recursively, without filters, files of a folder before its subfolders; a symbolic
-// link to a folder stays an entry as it is, never walked). Returns 1, or 0 when the abort flag
-// stopped it (last error 2581). Pumps no messages.
-int FlattenFileList(const FileList& list, std::vector<std::string>* files);
+// link to a folder stays an entry as it is, never walked). Returns 1, or 0 when ctx's abort flag
+// stopped it (last error 2581).
+int FlattenFileList(Context& ctx, const FileList& list, std::vector<std::string>* files);
 
 // One output of an encryption run and the inputs that go into it.
 struct OutputEntry {
@@ -110,11 +115,13 @@ struct OutputEntry {
   std::vector<std::string> inputs;
 };
 
-// Builds the outputs for the files of list in chain order. Mode 0: one entry per input named
-// "%s.%s" (input path, extension). Mode 1: one entry named single_output_name with all inputs
-// (no entry for an empty list). Inputs are the files of FlattenFileList. Sets the job's files
-// left and total bytes to the inputs' count and byte total. Runs on the worker thread: it checks
-// the abort flag but pumps no messages.
-// Returns 1, or 0 when the abort flag stopped it (last error 2581).
-int BuildOutputList(const FileList& list, uint32_t output_mode, const std::string& extension,
+// Builds the outputs of the run job for the files of list in chain order. kPerFile: one entry
+// per input named "%s.%s" (input path, extension). kSingle: one entry named single_output_name
+// with all inputs (no entry for an empty list). Inputs are the files of FlattenFileList. Sets
+// job.files_left and job.total_bytes to the inputs' count and byte total. Runs on the worker
+// thread and checks the job's abort flag. Returns 1, or 0 when the abort flag stopped it (last
+// error 2581).
+int BuildOutputList(Job& job, const FileList& list, OutputMode mode, const std::string& extension,
                     const std::string& single_output_name, std::vector<OutputEntry>* outputs);
+
+}  // namespace crv

@@ -4,8 +4,11 @@
 #include <cerrno>
 
 #include "dirwalk.h"
+#include "path.h"
 #include "status.h"
 #include "wildcard.h"
+
+namespace crv {
 
 FilterSets g_filters;
 
@@ -54,11 +57,7 @@ int MatchName(const NameFilter& filter, const FilterSet& data) {
     text = UpperAscii(text);
   }
   if (is_folder) return filter.sub_folder ? MatchWildcard(pattern, text) : 1;
-  if (!filter.sub_folder) {
-    size_t slash = text.find_last_of('/');
-    if (slash != std::string::npos) text.erase(0, slash + 1);
-  }
-  return MatchWildcard(pattern, text);
+  return MatchWildcard(pattern, filter.sub_folder ? text : NamePart(text));
 }
 
 int MatchDate(const DateFilter& filter, const SystemTime& file, FILETIME now) {
@@ -159,10 +158,12 @@ void CopyFilterSet(FilterSet* destination, const FilterSet& source) {
   destination->attrib = source.attrib;
 }
 
-int GetFilterFromFile(const std::string& path, FilterSet* data, const char* op) {
+int GetFilterFromFile(const Context& ctx, const std::string& path, FilterSet* data,
+                      const char* op) {
   AllocateFilterMember(data);
   FindData find;
-  if (!FindFileData(path, &find)) return ReportFailure(op, 2026, {path, static_cast<long>(errno)});
+  if (!FindFileData(path, &find))
+    return ReportFailure(ctx, op, 2026, {path, static_cast<long>(errno)});
   data->name.pattern = path;
   data->date.from = data->date.to = SystemTimeFromFileTime(find.write_time);
   const uint32_t kilobytes = static_cast<uint32_t>(find.size) / 1024;
@@ -208,3 +209,5 @@ void FiltersOnDisplayRefresh() {
 void FiltersOnDialogOk() {
   CopyFilterSet(&g_filters.stored, g_filters.working);
 }
+
+}  // namespace crv

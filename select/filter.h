@@ -5,6 +5,9 @@
 #include <string>
 
 #include "filetime.h"
+#include "job.h"
+
+namespace crv {
 
 // Calendar date and time in the fields and order of a Win32 SYSTEMTIME (16 bytes).
 struct SystemTime {
@@ -73,8 +76,8 @@ int AllocateFilterMember(FilterSet* set);
 void CopyFilterSet(FilterSet* destination, const FilterSet& source);
 
 // Fills data with the file's data. If the file cannot be found: message 2026 with op, the path
-// and errno; returns 0.
-int GetFilterFromFile(const std::string& path, FilterSet* data,
+// and errno, reported through ctx; returns 0.
+int GetFilterFromFile(const Context& ctx, const std::string& path, FilterSet* data,
                       const char* op = "GetFilterFromFile");
 
 // 1 when the file of data passes all four filters of set, with the current UTC time now.
@@ -82,7 +85,8 @@ int MatchFilter(const FilterSet& set, const FilterSet& data, FILETIME now);
 int MatchFilter(const FilterSet& set, const FilterSet& data);
 
 // The program's three sets: loaded from the settings store, edited and matched against, and the
-// copy the file display of the "Add Items" dialog was last drawn with.
+// copy the file display of the "Add Items" dialog was last drawn with. They belong to the
+// interface thread's dialog, never to a run.
 struct FilterSets {
   FilterSet stored;
   FilterSet working;
@@ -100,9 +104,11 @@ void FiltersOnDialogOk();
 
 // The body of a filter file for set (the text after the CRC line).
 std::string FormatFilterBody(const FilterSet& set);
-// Writes the CRC line and the body. Failures report 2000 or 2001. Returns 1 or 0.
-int SaveFilterToFile(const std::string& path, const FilterSet& set);
+// Writes the CRC line and the body. Failures report 2000 or 2001 through ctx. Returns 1 or 0.
+int SaveFilterToFile(const Context& ctx, const std::string& path, const FilterSet& set);
 // Reads a filter file into set. Failures: 2014 (open), 2007 (read), 2559 (CRC differs; set left
 // unchanged). Fields after the first text that does not fit the format keep their values.
 // Returns 1 or 0.
-int LoadFilterFromFile(const std::string& path, FilterSet* set);
+int LoadFilterFromFile(const Context& ctx, const std::string& path, FilterSet* set);
+
+}  // namespace crv

@@ -9,6 +9,8 @@
 #include "filter.h"
 #include "status.h"
 
+namespace crv {
+
 namespace {
 constexpr size_t kCrcLineMax = 13;  // "CRC=" + 8 hex digits + LF
 constexpr size_t kBodyMax = 2048;
@@ -18,9 +20,9 @@ uint32_t Crc32(const std::string& bytes) {
       crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-int WriteText(File& file, const std::string& text) {
+int WriteText(const Context& ctx, File& file, const std::string& text) {
   if (WriteFile(file, text.data(), text.size()) != static_cast<long>(text.size()))
-    return ReportFailure("SaveFilterToFile", 2001,
+    return ReportFailure(ctx, "SaveFilterToFile", 2001,
                          {static_cast<unsigned long>(text.size()), static_cast<long>(errno)});
   return 1;
 }
@@ -109,33 +111,33 @@ std::string FormatFilterBody(const FilterSet& set) {
   return std::string(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-int SaveFilterToFile(const std::string& path, const FilterSet& set) {
+int SaveFilterToFile(const Context& ctx, const std::string& path, const FilterSet& set) {
   File file;
   if (!CreateFileWrite(path, &file))
-    return ReportFailure("SaveFilterToFile", 2000, {path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "SaveFilterToFile", 2000, {path, static_cast<long>(errno)});
   const std::string body = FormatFilterBody(set);
   char crc_line[32];
   std::snprintf(crc_line, sizeof crc_line, "CRC=%x\n", Crc32(body));
-  if (!WriteText(file, crc_line) || !WriteText(file, body)) return 0;
+  if (!WriteText(ctx, file, crc_line) || !WriteText(ctx, file, body)) return 0;
   if (!file.Close())
-    return ReportFailure("SaveFilterToFile", 2001,
+    return ReportFailure(ctx, "SaveFilterToFile", 2001,
                          {static_cast<unsigned long>(body.size()), static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;
 }
 
-int LoadFilterFromFile(const std::string& path, FilterSet* set) {
+int LoadFilterFromFile(const Context& ctx, const std::string& path, FilterSet* set) {
   File file;
   if (!OpenFileRead(path, &file))
-    return ReportFailure("LoadFilterFromFile", 2014, {path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LoadFilterFromFile", 2014, {path, static_cast<long>(errno)});
   std::string crc_line;
   if (ReadCrcLine(file, &crc_line) < 0)
-    return ReportFailure("LoadFilterFromFile", 2007,
+    return ReportFailure(ctx, "LoadFilterFromFile", 2007,
                          {static_cast<unsigned long>(kCrcLineMax), static_cast<long>(errno)});
   std::string body(kBodyMax, '\0');
   long got = ReadFile(file, body.data(), kBodyMax);
   if (got < 0)
-    return ReportFailure("LoadFilterFromFile", 2007,
+    return ReportFailure(ctx, "LoadFilterFromFile", 2007,
                          {static_cast<unsigned long>(kBodyMax), static_cast<long>(errno)});
   body.resize(static_cast<size_t>(got));
   const uint32_t computed = Crc32(body);
@@ -143,8 +145,10 @@ int LoadFilterFromFile(const std::string& path, FilterSet* set) {
   // A CRC line that does not parse counts as a mismatch, so an empty file loads nothing.
   const bool parsed = std::sscanf(crc_line.c_str(), "CRC=%x", &stored) == 1;
   if (!parsed || computed != stored)
-    return ReportFailure("LoadFilterFromFile", 2559, {computed, stored, path});
+    return ReportFailure(ctx, "LoadFilterFromFile", 2559, {computed, stored, path});
   ParseBody(body, set);
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

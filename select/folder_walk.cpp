@@ -10,6 +10,8 @@
 #include "status.h"
 #include "string_table.h"
 
+namespace crv {
+
 namespace {
 constexpr unsigned kAbortCode = 2581;
 
@@ -24,46 +26,40 @@ int Aborted() {
   return 0;
 }
 
-void Pump() {
-  if (g_job.host) g_job.host->PumpMessages();
-}
-
-void ShowReadingProgress(const FileList& list) {
-  if (!g_job.host) return;
-  g_job.host->SetProgressField(2188, FormatMsg(LoadString(1710), {list.count}));
-  g_job.host->SetProgressField(2189,
-                               FormatMsg(LoadString(1707), {std::to_string(list.byte_total)}));
+void ShowReadingProgress(const Context& ctx, const FileList& list) {
+  if (!ctx.host) return;
+  ctx.host->SetProgressField(2188, FormatMsg(LoadString(1710), {list.count}));
+  ctx.host->SetProgressField(2189, FormatMsg(LoadString(1707), {std::to_string(list.byte_total)}));
 }
 
 // One candidate entry: added when not listed yet (and, with the filter on, when the working set
-// passes it). Every refresh_every added files the labels are refreshed, messages pumped and the
-// abort flag checked (0: never). Returns 0 when the abort flag stops the walk.
-int AddEntry(WalkContext& ctx, const std::string& path, uint32_t refresh_every) {
-  FileList& list = *ctx.list;
-  if (ctx.apply_filter) {
+// passes it). Every refresh_every added files the labels are refreshed and the abort flag
+// checked (0: never). Returns 0 when the abort flag stops the walk.
+int AddEntry(Context& ctx, WalkContext& walk, const std::string& path, uint32_t refresh_every) {
+  FileList& list = *walk.list;
+  if (walk.apply_filter) {
     FilterSet data;
-    if (!GetFilterFromFile(path, &data)) return 1;  // reported; go on with the next entry
-    if (ctx.filter && !MatchFilter(*ctx.filter, data)) return 1;
+    if (!GetFilterFromFile(ctx, path, &data)) return 1;  // reported; go on with the next entry
+    if (walk.filter && !MatchFilter(*walk.filter, data)) return 1;
   }
-  if (FindFile(list, path, ctx.sorted)) return 1;
-  FileNode* node = InsertFile(list, path, ctx.sorted);
+  if (FindFile(list, path, walk.sorted)) return 1;
+  FileNode* node = InsertFile(list, path, walk.sorted);
   if (!node) return 1;
   AddToTotals(list, *node);
-  if (ctx.add) ctx.add(list, *node);
+  if (walk.add) walk.add(list, *node);
   if (refresh_every && list.count % refresh_every == 0) {
-    ShowReadingProgress(list);
-    Pump();
-    if (AbortRequested()) return 0;
+    ShowReadingProgress(ctx, list);
+    if (ctx.Aborted()) return 0;
   }
   return 1;
 }
 
 // Appends the regular files below folder: its files in name order, then its subfolders.
-int FlattenFolder(const std::string& folder, std::vector<std::string>* files) {
+int FlattenFolder(const Context& ctx, const std::string& folder, std::vector<std::string>* files) {
   std::vector<FolderEntry> entries;
   if (!ListFolder(folder, &entries)) return 1;  // an unreadable folder has nothing to add
   for (const FolderEntry& entry : entries) {
-    if (AbortRequested()) return 0;
+    if (ctx.Aborted()) return 0;
     if (entry.is_folder) continue;
     std::string path = JoinPath(folder, entry.name);
     FindData find;
@@ -71,52 +67,50 @@ int FlattenFolder(const std::string& folder, std::vector<std::string>* files) {
   }
   for (const FolderEntry& entry : entries) {
     if (!entry.is_folder || entry.is_link) continue;
-    if (!FlattenFolder(JoinPath(folder, entry.name), files)) return 0;
+    if (!FlattenFolder(ctx, JoinPath(folder, entry.name), files)) return 0;
   }
   return 1;
 }
 }  // namespace
 
-int AddFolderWalk(WalkContext& ctx, const std::string& folder) {
+int AddFolderWalk(Context& ctx, WalkContext& walk, const std::string& folder) {
   std::vector<FolderEntry> entries;
   if (!ListFolder(folder, &entries)) return 1;  // nothing found, as an empty search
-  const uint32_t refresh_every = ctx.apply_filter ? 10 : 20;
+  const uint32_t refresh_every = walk.apply_filter ? 10 : 20;
   for (const FolderEntry& entry : entries) {
     // Without recursion a subfolder is listed as an entry of its own.
-    if (!entry.is_folder || !ctx.recurse) {
-      if (!AddEntry(ctx, JoinPath(folder, entry.name), refresh_every)) return 0;
+    if (!entry.is_folder || !walk.recurse) {
+      if (!AddEntry(ctx, walk, JoinPath(folder, entry.name), refresh_every)) return 0;
     }
-    Pump();
-    if (AbortRequested()) return 0;
+    if (ctx.Aborted()) return 0;
   }
-  if (!ctx.recurse) return 1;
+  if (!walk.recurse) return 1;
   for (const FolderEntry& entry : entries) {
     // Links to folders are not followed: a link to a folder above would never end.
     if (!entry.is_folder || entry.is_link) continue;
-    Pump();
-    if (AbortRequested()) return 0;
-    if (!AddFolderWalk(ctx, JoinPath(folder, entry.name))) return 0;
+    if (ctx.Aborted()) return 0;
+    if (!AddFolderWalk(ctx, walk, JoinPath(folder, entry.name))) return 0;
   }
   return 1;
 }
 
-int AddItem(WalkContext& ctx, const std::string& path) {
+int AddItem(Context& ctx, WalkContext& walk, const std::string& path) {
   FindData find;
   if (FindFileData(path, &find) && find.is_folder) {
-    if (!ctx.recurse) return 1;
-    return AddFolderWalk(ctx, path);
+    if (!walk.recurse) return 1;
+    return AddFolderWalk(ctx, walk, path);
   }
-  return AddEntry(ctx, path, 0);
+  return AddEntry(ctx, walk, path, 0);
 }
 
-int FlattenFileList(const FileList& list, std::vector<std::string>* files) {
+int FlattenFileList(Context& ctx, const FileList& list, std::vector<std::string>* files) {
   files->clear();
   for (const FileNode& node : list.nodes) {
-    if (AbortRequested()) return Aborted();
+    if (ctx.Aborted()) return Aborted();
     FindData find;
     // A link to a folder is not walked, as in a walk with recursion: its files were never chosen.
     if (FindFileData(node.path, &find) && find.is_folder && !find.is_link) {
-      if (!FlattenFolder(node.path, files)) return Aborted();
+      if (!FlattenFolder(ctx, node.path, files)) return Aborted();
     } else {
       files->push_back(node.path);
     }
@@ -125,24 +119,26 @@ int FlattenFileList(const FileList& list, std::vector<std::string>* files) {
   return 1;
 }
 
-int BuildOutputList(const FileList& list, uint32_t output_mode, const std::string& extension,
+int BuildOutputList(Job& job, const FileList& list, OutputMode mode, const std::string& extension,
                     const std::string& single_output_name, std::vector<OutputEntry>* outputs) {
   outputs->clear();
   std::vector<std::string> inputs;
-  if (!FlattenFileList(list, &inputs)) return 0;
+  if (!FlattenFileList(job, list, &inputs)) return 0;
   uint64_t total = 0;
   for (const std::string& input : inputs) {
     uint64_t size = 0;
     if (GetFileSizeByName(input, &size)) total += size;
   }
-  if (output_mode == 0) {
+  if (mode == OutputMode::kPerFile) {
     for (const std::string& input : inputs)
       outputs->push_back(OutputEntry{input + "." + extension, {input}});
   } else if (!inputs.empty()) {
     outputs->push_back(OutputEntry{single_output_name, inputs});
   }
-  g_job.files_left.store(static_cast<uint32_t>(inputs.size()), std::memory_order_relaxed);
-  g_job.total_bytes.store(total, std::memory_order_relaxed);
+  job.files_left.store(static_cast<uint32_t>(inputs.size()), std::memory_order_relaxed);
+  job.total_bytes.store(total, std::memory_order_relaxed);
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

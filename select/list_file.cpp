@@ -7,28 +7,28 @@
 #include "filelist.h"
 #include "host.h"
 #include "job.h"
+#include "path.h"
 #include "status.h"
 #include "string_table.h"
+
+namespace crv {
 
 namespace {
 constexpr size_t kLineMax = PATH_MAX - 1;  // the longest path a line can hold
 constexpr uint32_t kRefreshEvery = 50;
 
-void Pump() {
-  if (g_job.host) g_job.host->PumpMessages();
+void SetField(const Context& ctx, int field, const std::string& text) {
+  if (ctx.host) ctx.host->SetProgressField(field, text);
 }
 
-void SetField(int field, const std::string& text) {
-  if (g_job.host) g_job.host->SetProgressField(field, text);
-}
-
-// The abort flag is up: with confirmation the host is asked (question_id), and a "no" lowers
+// ctx's abort flag is up: with confirmation its host is asked (question_id), and a "no" lowers
 // the flag again. Returns 1 when the operation is to stop.
-int StopRequested(bool confirm_cancel, unsigned question_id) {
-  if (!AbortRequested()) return 0;
+int StopRequested(Context& ctx, bool confirm_cancel, unsigned question_id) {
+  if (!ctx.Aborted()) return 0;
   if (!confirm_cancel) return 1;
-  if (ShowMessage("Confirm Cancel", LoadString(question_id), kIconQuestion) == kAnswerYes) return 1;
-  g_job.abort.store(0, std::memory_order_relaxed);
+  if (ShowMessage(ctx, "Confirm Cancel", LoadString(question_id), kIconQuestion) == kAnswerYes)
+    return 1;
+  ctx.ClearAbort();
   return 0;
 }
 
@@ -52,32 +52,27 @@ std::string CleanLine(std::string line) {
   line.erase(end == std::string::npos ? 0 : end + 1);
   return line;
 }
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
-int SaveListToFile(const std::string& path, const FileList& list) {
+int SaveListToFile(const Context& ctx, const std::string& path, const FileList& list) {
   File file;
   if (!CreateFileWrite(path, &file))
-    return ReportFailure("SaveListToFile", 2000, {path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "SaveListToFile", 2000, {path, static_cast<long>(errno)});
   for (const FileNode& node : list.nodes) {
     const std::string line = node.path + "\n";
     if (WriteFile(file, line.data(), line.size()) != static_cast<long>(line.size()))
-      return ReportFailure("SaveListToFile", 2001,
+      return ReportFailure(ctx, "SaveListToFile", 2001,
                            {static_cast<unsigned long>(line.size()), static_cast<long>(errno)});
   }
   if (!file.Close())
-    return ReportFailure("SaveListToFile", 2001, {0UL, static_cast<long>(errno)});
+    return ReportFailure(ctx, "SaveListToFile", 2001, {0UL, static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;
 }
 
-int GetListFromFile(const std::string& path, FileList& list, bool sorted, const AddRoutine& add,
-                    bool confirm_cancel) {
-  g_job.abort.store(0, std::memory_order_relaxed);
+int GetListFromFile(Context& ctx, const std::string& path, FileList& list, bool sorted,
+                    const AddRoutine& add, bool confirm_cancel) {
+  ctx.ClearAbort();
   File file;
   if (!OpenFileRead(path, &file)) {
     SetLastErrorCode(0);
@@ -89,22 +84,21 @@ int GetListFromFile(const std::string& path, FileList& list, bool sorted, const 
   while ((got = ReadFile(file, buffer, sizeof buffer)) > 0) text.append(buffer, got);
   file.Close();
   const std::vector<std::string> lines = SplitLines(text);
-  SetField(2189,
-           FormatMsg(LoadString(1709), {BaseName(path), static_cast<unsigned long>(lines.size())}));
+  SetField(ctx, 2189,
+           FormatMsg(LoadString(1709), {NamePart(path), static_cast<unsigned long>(lines.size())}));
 
   uint32_t listed = 0;
   for (const std::string& raw : lines) {
     if (InsertFile(list, CleanLine(raw), sorted)) {
       ++listed;
-      if (listed % kRefreshEvery == 0) SetField(2188, FormatMsg(LoadString(1710), {listed}));
+      if (listed % kRefreshEvery == 0) SetField(ctx, 2188, FormatMsg(LoadString(1710), {listed}));
     }
-    Pump();
-    if (StopRequested(confirm_cancel, 1704)) break;
+    if (StopRequested(ctx, confirm_cancel, 1704)) break;
   }
-  SetField(2189, "0 Byte ");
-  g_job.abort.store(0, std::memory_order_relaxed);
+  SetField(ctx, 2189, "0 Byte ");
+  ctx.ClearAbort();
   if (listed == 0) {
-    ShowMessage("GetListFromFile()", FormatMsg(LoadString(1711), {path}), kIconInfo);
+    ShowMessage(ctx, "GetListFromFile()", FormatMsg(LoadString(1711), {path}), kIconInfo);
     SetLastErrorCode(1711);
     return 0;
   }
@@ -117,11 +111,10 @@ int GetListFromFile(const std::string& path, FileList& list, bool sorted, const 
     AddToTotals(list, node);
     if (add) add(list, node);
     if (++shown % kRefreshEvery != 0) continue;
-    Pump();
-    if (StopRequested(confirm_cancel, 1705)) {
+    if (StopRequested(ctx, confirm_cancel, 1705)) {
       // Cut the chain after the last node shown.
       TruncateFileList(list, shown);
-      g_job.abort.store(0, std::memory_order_relaxed);
+      ctx.ClearAbort();
       SetLastErrorCode(2581);
       return 0;
     }
@@ -129,3 +122,5 @@ int GetListFromFile(const std::string& path, FileList& list, bool sorted, const 
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

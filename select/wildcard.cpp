@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace crv {
+
 namespace {
 enum Result { kMatch, kNoMatch, kTextEnded, kInvalid };
 
@@ -108,3 +110,5 @@ int MatchWildcard(const std::string& pattern, const std::string& text) {
   if (!IsValidPattern(pattern)) return 0;
   return Match(pattern, 0, text, 0) == kMatch ? 1 : 0;
 }
+
+}  // namespace crv

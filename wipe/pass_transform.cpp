@@ -6,6 +6,8 @@
 
 #include "des.h"
 
+namespace crv {
+
 void WipePassTransform(uint8_t* data, size_t length, const std::string& path) {
   uint8_t key[8] = {};
   std::memcpy(key, path.data(), std::min(path.size(), sizeof key));
@@ -22,3 +24,5 @@ void WipePassTransform(uint8_t* data, size_t length, const std::string& path) {
     std::memcpy(data + blocks * 8, scratch, rest);
   }
 }
+
+}  // namespace crv

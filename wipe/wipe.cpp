@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "file.h"
@@ -14,14 +15,19 @@
 #include "job.h"
 #include "mounts.h"
 #include "pass_transform.h"
+#include "path.h"
 #include "status.h"
 #include "wipe_io.h"
+
+namespace crv {
 
 namespace {
 constexpr char kOp[] = "WipeFile";
 constexpr unsigned long kBufferSize = 32768;
 constexpr int kPassField = 2202;
 
+// The test hook; the mutex lets two runs wipe while a test sets or clears it.
+std::mutex g_pass_hook_mutex;
 std::function<void(int, bool)> g_pass_hook;
 
 enum class Outcome { kDone, kAborted, kFallback, kFailed };
@@ -35,38 +41,40 @@ struct Schedule {
   bool zero_pass;
 };
 
-std::string FileNamePart(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+void AddLine(const Job& job, const std::string& text) {
+  if (job.host) job.host->AddProgressLine(text);
 }
 
-void AddLine(const std::string& text) {
-  if (g_job.host) g_job.host->AddProgressLine(text);
-}
-
-void ShowPass(int run_type, const std::string& label) {
-  if (run_type == kRunTypeWipe && g_job.host) g_job.host->SetProgressField(kPassField, label);
+void ShowPass(const Job& job, int run_type, const std::string& label) {
+  if (run_type == kRunTypeWipe && job.host) job.host->SetProgressField(kPassField, label);
 }
 
 void PassDone(int pass, bool mapped) {
-  if (g_pass_hook) g_pass_hook(pass, mapped);
+  // Called outside the lock: a copy, so that a hook may itself wipe or set the hook.
+  std::function<void(int, bool)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_pass_hook_mutex);
+    if (!g_pass_hook) return;
+    hook = g_pass_hook;
+  }
+  hook(pass, mapped);
 }
 
 // Counts a file that the wipe run has finished with, wiped or not.
-void CountDone(uint64_t size, int run_type) {
-  if (run_type == kRunTypeWipe) g_job.bytes_done.fetch_add(size, std::memory_order_relaxed);
+void CountDone(Job& job, uint64_t size, int run_type) {
+  if (run_type == kRunTypeWipe) job.bytes_done.fetch_add(size, std::memory_order_relaxed);
 }
 
 // The failure exit after the failure has been reported; handles close as their owners go.
-int FailureExit(uint64_t size, int run_type) {
-  CountDone(size, run_type);
+int FailureExit(Job& job, uint64_t size, int run_type) {
+  CountDone(job, size, run_type);
   return 1;
 }
 
 // The mapped method: every pass over the file's whole clusters, each flushed to the disk. On
 // kDone the file stays open in *file for the finishing steps.
-Outcome MappedPasses(const std::string& path, uint64_t size, const Schedule& schedule, int run_type,
-                     File* file) {
+Outcome MappedPasses(const Job& job, const std::string& path, uint64_t size,
+                     const Schedule& schedule, int run_type, File* file) {
   if (size == 0) return Outcome::kFallback;
   int drive = GetDriveTypeOfPath(path);
   if (drive != kDriveFixed && drive != kDriveRemovable) return Outcome::kFallback;
@@ -80,14 +88,14 @@ Outcome MappedPasses(const std::string& path, uint64_t size, const Schedule& sch
 
   int pass = 1;
   for (; pass <= static_cast<int>(schedule.cipher_passes); ++pass) {
-    if (AbortRequested()) return Outcome::kAborted;
-    ShowPass(run_type, FormatMsg(" Wipe Pass: %d ", {pass}));
+    if (job.Aborted()) return Outcome::kAborted;
+    ShowPass(job, run_type, FormatMsg(" Wipe Pass: %d ", {pass}));
     WipePassTransform(view.data(), view.size(), path);
     if (!FlushMapping(view)) return Outcome::kFallback;
     PassDone(pass, true);
   }
   if (schedule.zero_pass) {
-    ShowPass(run_type, " Wipe Pass: Zeros");
+    ShowPass(job, run_type, " Wipe Pass: Zeros");
     std::memset(view.data(), 0, view.size());
     if (!FlushMapping(view)) return Outcome::kFallback;
     PassDone(pass, true);
@@ -99,50 +107,50 @@ Outcome MappedPasses(const std::string& path, uint64_t size, const Schedule& sch
 
 // One buffered pass from the file start: each chunk read, transformed (or zeroed) and written
 // back where it came from. Returns 1, or 0 after reporting the failure.
-int BufferedPass(File& file, uint8_t* buffer, const std::string& path, bool zeros) {
+int BufferedPass(const Job& job, File& file, uint8_t* buffer, const std::string& path, bool zeros) {
   for (;;) {
     long n = ReadFile(file, buffer, kBufferSize);
     // A failed read is not the end of the file: what follows would stay unwiped.
-    if (n < 0) return ReportFailure(kOp, 2007, {kBufferSize, errno});
+    if (n < 0) return ReportFailure(job, kOp, 2007, {kBufferSize, errno});
     if (n == 0) break;
-    if (!SeekFile(file, -n, SEEK_CUR)) return ReportFailure(kOp, 2012, {-n, errno});
+    if (!SeekFile(file, -n, SEEK_CUR)) return ReportFailure(job, kOp, 2012, {-n, errno});
     if (zeros)
       std::memset(buffer, 0, static_cast<size_t>(n));
     else
       WipePassTransform(buffer, static_cast<size_t>(n), path);
     if (WriteFile(file, buffer, static_cast<size_t>(n)) != n)
-      return ReportFailure(kOp, 2001, {n, errno});
+      return ReportFailure(job, kOp, 2001, {n, errno});
   }
-  if (!SeekFile(file, 0, SEEK_SET)) return ReportFailure(kOp, 2012, {0, errno});
+  if (!SeekFile(file, 0, SEEK_SET)) return ReportFailure(job, kOp, 2012, {0, errno});
   return 1;
 }
 
 // The buffered method: the whole schedule through one 32768-byte buffer.
-Outcome BufferedPasses(const std::string& path, const Schedule& schedule, int run_type,
-                       File* file) {
+Outcome BufferedPasses(const Job& job, const std::string& path, const Schedule& schedule,
+                       int run_type, File* file) {
   if (!OpenFileOverwrite(path, file)) {
-    ReportFailure(kOp, 2000, {path, errno});
+    ReportFailure(job, kOp, 2000, {path, errno});
     return Outcome::kFailed;
   }
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBufferSize]());
   if (!buffer) {
-    ReportFailure(kOp, 2008, {kBufferSize, errno});
+    ReportFailure(job, kOp, 2008, {kBufferSize, errno});
     return Outcome::kFailed;
   }
   int pass = 1;
   for (; pass <= static_cast<int>(schedule.cipher_passes); ++pass) {
-    if (AbortRequested()) return Outcome::kAborted;
-    ShowPass(run_type, FormatMsg(" Wipe Pass: %d ", {pass}));
-    if (!BufferedPass(*file, buffer.get(), path, false)) return Outcome::kFailed;
+    if (job.Aborted()) return Outcome::kAborted;
+    ShowPass(job, run_type, FormatMsg(" Wipe Pass: %d ", {pass}));
+    if (!BufferedPass(job, *file, buffer.get(), path, false)) return Outcome::kFailed;
     PassDone(pass, false);
   }
   if (!FlushFile(*file)) {
-    ReportFailure(kOp, 2604, {path, errno});
+    ReportFailure(job, kOp, 2604, {path, errno});
     return Outcome::kFailed;
   }
   if (schedule.zero_pass) {
-    ShowPass(run_type, " Wipe Pass: Zeros");
-    if (!BufferedPass(*file, buffer.get(), path, true)) return Outcome::kFailed;
+    ShowPass(job, run_type, " Wipe Pass: Zeros");
+    if (!BufferedPass(job, *file, buffer.get(), path, true)) return Outcome::kFailed;
     PassDone(pass, false);
   }
   return Outcome::kDone;
@@ -152,9 +160,9 @@ Outcome BufferedPasses(const std::string& path, const Schedule& schedule, int ru
 void RemoveEmptyFolders(const std::string& path) {
   std::string folder = path;
   for (;;) {
-    size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return;
-    folder.erase(slash);
+    folder = FolderPart(folder);
+    // A name without a folder, or the root: nothing to remove.
+    if (folder.empty() || folder == "/") return;
     if (!RemoveFolder(folder)) return;
   }
 }
@@ -167,75 +175,78 @@ const char* WipeSkipText(uint32_t attributes, uint32_t mask) {
   return nullptr;
 }
 
-int WipeFile(const std::string& path, const WipeSettings& group, int run_type) {
+int WipeFile(Job& job, const std::string& path, const WipeSettings& group, int run_type) {
   uint64_t size = 0;
   {
     File in;
     if (!OpenFileExamine(path, &in)) {
-      ReportFailure(kOp, 2014, {path, errno});
-      return FailureExit(size, run_type);
+      ReportFailure(job, kOp, 2014, {path, errno});
+      return FailureExit(job, size, run_type);
     }
     // Sizes are 64-bit here: files of 4 GB and more are wiped whole.
     if (!GetFileSize(in, &size)) {
-      ReportFailure(kOp, 2010, {errno});
-      return FailureExit(size, run_type);
+      ReportFailure(job, kOp, 2010, {errno});
+      return FailureExit(job, size, run_type);
     }
   }
 
   uint32_t attributes = 0;
   if (!GetFileAttributesW32(path, &attributes)) {
-    ReportFailure(kOp, 2016, {path, errno});
-    return FailureExit(size, run_type);
+    ReportFailure(job, kOp, 2016, {path, errno});
+    return FailureExit(job, size, run_type);
   }
   uint32_t mask = group.attribute_mask & 0xFF;
   if (const char* skip = WipeSkipText(attributes, mask)) {
-    AddLine(FormatMsg(skip, {FileNamePart(path)}));
-    CountDone(size, run_type);
+    AddLine(job, FormatMsg(skip, {NamePart(path)}));
+    CountDone(job, size, run_type);
     SetLastErrorCode(0);
     return 1;
   }
   constexpr uint32_t kGuarded =
       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   if ((attributes & kGuarded) && !SetFileAttributesW32(path, FILE_ATTRIBUTE_NORMAL)) {
-    ReportFailure(kOp, 2023, {path, errno});
-    return FailureExit(size, run_type);
+    ReportFailure(job, kOp, 2023, {path, errno});
+    return FailureExit(job, size, run_type);
   }
 
   Schedule schedule(group);
   File file;
-  Outcome outcome = MappedPasses(path, size, schedule, run_type, &file);
-  if (outcome == Outcome::kFallback) outcome = BufferedPasses(path, schedule, run_type, &file);
+  Outcome outcome = MappedPasses(job, path, size, schedule, run_type, &file);
+  if (outcome == Outcome::kFallback) outcome = BufferedPasses(job, path, schedule, run_type, &file);
   if (outcome == Outcome::kAborted) return 1;
-  if (outcome == Outcome::kFailed) return FailureExit(size, run_type);
+  if (outcome == Outcome::kFailed) return FailureExit(job, size, run_type);
 
   // Overwrites that never reached the disk are no wipe: the file stays.
   if (!FlushFile(file)) {
-    ReportFailure(kOp, 2604, {path, errno});
-    return FailureExit(size, run_type);
+    ReportFailure(job, kOp, 2604, {path, errno});
+    return FailureExit(job, size, run_type);
   }
   if (!SeekFile(file, 0, SEEK_SET)) {
-    ReportFailure(kOp, 2012, {0, errno});
-    return FailureExit(size, run_type);
+    ReportFailure(job, kOp, 2012, {0, errno});
+    return FailureExit(job, size, run_type);
   }
   TruncateFile(file, 0);
   // The zero file time (1 January 1601); not being able to set it does not stop the wipe.
   if (!SetFileTimes(path, FileTimes{})) {
     std::string text = MessageText(2021, kOp, {errno});
-    AppendLogLine(g_job.log, text);
-    AddLine(text);
+    AppendLogLine(job.log, text);
+    AddLine(job, text);
   }
   file.Close();
 
   if (!DeleteFile(path)) {
-    ReportFailure(kOp, 2002, {path, errno});
-    return FailureExit(size, run_type);
+    ReportFailure(job, kOp, 2002, {path, errno});
+    return FailureExit(job, size, run_type);
   }
   if (!group.keep_folders) RemoveEmptyFolders(path);
-  CountDone(size, run_type);
+  CountDone(job, size, run_type);
   SetLastErrorCode(0);
   return 1;
 }
 
 void SetWipePassHook(std::function<void(int pass, bool mapped)> hook) {
+  std::lock_guard<std::mutex> lock(g_pass_hook_mutex);
   g_pass_hook = std::move(hook);
 }
+
+}  // namespace crv

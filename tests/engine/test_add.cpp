@@ -16,6 +16,9 @@
 #include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 const std::string kKey8 = "0123456789ABCDEF";
@@ -68,31 +71,38 @@ Record ReadRecord(const std::vector<uint8_t>& file) {
 class AddTest : public ::testing::Test {
  protected:
   AddTest() {
-    g_job.temp_folder = temps.path();
-    g_job.current_key = kKey8;
-    g_job.current_iv = kIv;
+    job.temp_folder = temps.path();
+    job.current_key = kKey8;
+    job.current_iv = kIv;
   }
 
-  // Adds source as the only member of a fresh container file; returns add's result.
-  int AddOne(const std::string& source) {
+  // Adds source as the only member of a fresh container file; returns add's result and, in
+  // *added, the record add filled.
+  int AddOne(const std::string& source, MemberHeader* added = nullptr) {
     File container;
     EXPECT_EQ(CreateFileWrite(out, &container), 1);
     MemberHeader rec;
-    EXPECT_EQ(GetHeader(&rec, source), 1);
-    return add(container, &rec, g_job.current_key, g_job.current_iv);
+    EXPECT_EQ(GetHeader(job, &rec, source), 1);
+    int result = add(job, container, &rec);
+    if (added) *added = rec;
+    return result;
   }
 
-  std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& stream, int type, int mode, int order,
-                               const std::string& key) {
+  std::vector<uint8_t> Decrypt(const std::vector<uint8_t>& stream, int type, uint32_t mode,
+                               uint32_t order, const std::string& key) {
     WriteBytes(dir / "stream", stream);
-    int ok = type == 3 ? bf(dir / "stream", dir / "plain", key, kIv, mode, kDecrypt)
-                       : des(dir / "stream", dir / "plain", key, kIv, type, mode, order, kDecrypt);
+    int ok = type == 3 ? bf(job, dir / "stream", dir / "plain", key, kIv,
+                            static_cast<CipherMode>(mode), Direction::kDecrypt, nullptr)
+                       : des(job, dir / "stream", dir / "plain", key, kIv, type,
+                             static_cast<CipherMode>(mode), static_cast<CipherOrder>(order),
+                             Direction::kDecrypt, nullptr);
     EXPECT_EQ(ok, 1);
     return ReadBytes(dir / "plain");
   }
 
   ScopedRecordingHost scoped;
   RecordingHost& host = scoped.host;
+  Job& job = scoped.job;
   ScratchDir dir;
   ScratchDir temps;
   std::string out = dir / "out.crv98";
@@ -109,16 +119,21 @@ TEST_F(AddTest, CrcAndSizesForEveryStageCombination) {
       for (uint32_t encryption : {0u, 1u}) {
         SCOPED_TRACE(testing::Message() << "size " << source.size() << " zip " << compression
                                         << " des " << encryption);
-        g_job.compression_type = compression;
-        g_job.encryption_type = encryption;
+        job.compression_type = static_cast<Compression>(compression);
+        job.encryption_type = static_cast<CipherType>(encryption);
         WriteBytes(dir / "src.bin", source);
-        ASSERT_EQ(AddOne(dir / "src.bin"), 1);
+        MemberHeader added;
+        ASSERT_EQ(AddOne(dir / "src.bin", &added), 1);
         EXPECT_EQ(GetLastErrorCode(), 0u);
         Record r = ReadRecord(ReadBytes(out));
+        // The record add returns holds what its header on disk holds.
+        EXPECT_EQ(added.crc, r.crc());
+        EXPECT_EQ(added.stored_length, r.stored_length());
+        EXPECT_EQ(added.original_size, r.original_size());
 
         std::vector<uint8_t> stage = r.data;
         if (encryption) {
-          stage = Decrypt(r.data, kDesSingle, kModeEcb, 0, kKey8);
+          stage = Decrypt(r.data, kDesSingle, 0, 0, kKey8);
           EXPECT_EQ(r.data.size(), (stage.size() + 7) / 8 * 8 + 1);
         }
         EXPECT_EQ(r.crc(), Crc(encryption ? stage : source));
@@ -156,18 +171,18 @@ TEST_F(AddTest, CipherChoiceSelectsCipherAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     host.lines.clear();
-    g_job.encryption_type = c.type;
-    g_job.encryption_mode = c.mode;
-    g_job.encryption_order = c.order;
-    g_job.current_key = c.key;
+    job.encryption_type = static_cast<CipherType>(c.type);
+    job.encryption_mode = static_cast<CipherMode>(c.mode);
+    job.encryption_order = static_cast<CipherOrder>(c.order);
+    job.current_key = c.key;
     ASSERT_EQ(AddOne(dir / "src.bin"), 1);
     EXPECT_EQ(host.lines, std::vector<std::string>{c.line});
     EXPECT_EQ(Decrypt(ReadRecord(ReadBytes(out)).data, c.type, c.mode, c.order, c.key), source);
   }
 
   host.lines.clear();
-  g_job.encryption_type = 1;
-  g_job.encryption_mode = 2;
+  job.encryption_type = CipherType::kDes;
+  job.encryption_mode = static_cast<CipherMode>(2);
   ASSERT_EQ(AddOne(dir / "src.bin"), 1);
   Record r = ReadRecord(ReadBytes(out));
   EXPECT_EQ(r.data, source);
@@ -179,9 +194,9 @@ TEST_F(AddTest, CompressionLineShowsRatio) {
   LogRecord log;
   log.path = dir / "run.log";
   ASSERT_EQ(CreateFileWrite(log.path, &log.file), 1);
-  g_job.log = &log;
-  g_job.logging_level = 2;
-  g_job.compression_type = 1;
+  job.log = &log;
+  job.logging_level = LogLevel::kAll;
+  job.compression_type = Compression::kDeflate;
   WriteBytes(dir / "empty.txt", {});
   ASSERT_EQ(AddOne(dir / "empty.txt"), 1);
   EXPECT_EQ(host.lines, std::vector<std::string>{"Compressing empty.txt using ZIP, Ratio: 0.0%"});
@@ -227,8 +242,8 @@ TEST(CompressionRatio, RoundsAndAvoidsOverflow) {
 
 // A write failure inside a stage fails add and removes its intermediate files.
 TEST_F(AddTest, FailedStageLeavesNoTemporaryFile) {
-  g_job.compression_type = 1;
-  g_job.encryption_type = 1;
+  job.compression_type = Compression::kDeflate;
+  job.encryption_type = CipherType::kDes;
   WriteBytes(dir / "src.bin", RandomBytes(50000, 3));
   // Writes 1 to 4 are the provisional header; 5 is the cipher's first.
   SetWriteFault(5, EIO);
@@ -236,7 +251,7 @@ TEST_F(AddTest, FailedStageLeavesNoTemporaryFile) {
   EXPECT_NE(GetLastErrorCode(), 0u);
   EXPECT_TRUE(temps.List().empty());
 
-  g_job.abort = 1;
+  job.RequestAbort();
   EXPECT_EQ(AddOne(dir / "src.bin"), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_TRUE(temps.List().empty());
@@ -245,7 +260,7 @@ TEST_F(AddTest, FailedStageLeavesNoTemporaryFile) {
 TEST_F(AddTest, CopyFailuresReportTheirMessage) {
   File container;
   ASSERT_EQ(CreateFileWrite(out, &container), 1);
-  EXPECT_EQ(CopyTmpFile2ArcFile(container, dir / "missing"), 0);
+  EXPECT_EQ(CopyTmpFile2ArcFile(job, container, dir / "missing", nullptr), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].caption, "CopyTmpFile2ArcFile()");
@@ -254,7 +269,7 @@ TEST_F(AddTest, CopyFailuresReportTheirMessage) {
 
   WriteBytes(dir / "src.bin", RandomBytes(40000, 4));
   SetWriteFault(2, ENOSPC);
-  EXPECT_EQ(CopyTmpFile2ArcFile(container, dir / "src.bin"), 0);
+  EXPECT_EQ(CopyTmpFile2ArcFile(job, container, dir / "src.bin", nullptr), 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   EXPECT_EQ(host.messages.back().text,
             "CopyTmpFile2ArcFile() : WriteFile() failed for 7232 bytes with errno 28");

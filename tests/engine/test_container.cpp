@@ -15,6 +15,9 @@
 #include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 
@@ -35,6 +38,7 @@ MemberHeader SampleHeader() {
   h.original_size = 0x01020304;
   h.name = "/home/user/notes.txt";
   h.name_length = static_cast<uint32_t>(h.name.size()) + 1;
+  h.iv = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
   return h;
 }
 
@@ -87,20 +91,20 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) 
 }
 
 // Writes rec with write_header into path and returns the file's bytes.
-std::vector<uint8_t> WrittenHeader(const std::string& path, const MemberHeader& rec) {
+std::vector<uint8_t> WrittenHeader(Context& ctx, const std::string& path, const MemberHeader& rec) {
   File out;
   EXPECT_EQ(CreateFileWrite(path, &out), 1);
-  EXPECT_EQ(write_header(out, rec, HeaderLength(rec)), 1);
+  EXPECT_EQ(write_header(ctx, out, rec, HeaderLength(rec)), 1);
   out.Close();
   return ReadBytes(path);
 }
 
 // Reads the first header of the file at path; returns read_header's result.
-int ReadFirst(const std::string& path, MemberHeader* rec, int kind = kKindPlain) {
+int ReadFirst(Context& ctx, const std::string& path, MemberHeader* rec, int kind = kKindPlain) {
   File in;
   EXPECT_EQ(OpenFileRead(path, &in), 1);
   uint32_t length = 0;
-  return read_header(in, rec, &length, kind);
+  return read_header(ctx, in, rec, &length, kind);
 }
 
 // Sets TZ for one test and puts the previous value back.
@@ -129,8 +133,11 @@ class ScopedTimeZone {
 TEST(Container, HeadersRoundTripFieldByField) {
   ScopedRecordingHost scoped;
   ScratchDir dir;
+  Job& job = scoped.job;
   MemberHeader first = SampleHeader();
+  first.iv = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
   MemberHeader second = SampleHeader();
+  second.iv = {0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87};
   second.name = "b";
   second.name_length = 2;
   second.extra = {9, 8, 7};
@@ -141,20 +148,18 @@ TEST(Container, HeadersRoundTripFieldByField) {
   {
     File out;
     ASSERT_EQ(CreateFileWrite(dir / "c", &out), 1);
-    g_job.current_iv = "0123456789abcdef";
-    ASSERT_EQ(write_header(out, first, HeaderLength(first)), 1);
+    ASSERT_EQ(write_header(job, out, first, HeaderLength(first)), 1);
     ASSERT_EQ(WriteFile(out, "DATA!", 5), 5);
-    g_job.current_iv = "F0E1D2C3B4A59687";
-    ASSERT_EQ(write_header(out, second, HeaderLength(second)), 1);
+    ASSERT_EQ(write_header(job, out, second, HeaderLength(second)), 1);
     ASSERT_EQ(WriteFile(out, "\0\0", 2), 2);
   }
-  g_job.current_iv = "FFFFFFFFFFFFFFFF";
+  job.current_iv = "FFFFFFFFFFFFFFFF";
 
   File in;
   ASSERT_EQ(OpenFileRead(dir / "c", &in), 1);
   MemberHeader got;
   uint32_t length = 0;
-  ASSERT_EQ(read_header(in, &got, &length, kKindPlain), 1);
+  ASSERT_EQ(read_header(job, in, &got, &length, kKindPlain), 1);
   EXPECT_EQ(length, 64u + 21u);
   EXPECT_EQ(got.magic, kContainerMagic);
   EXPECT_EQ(got.platform, 2);
@@ -174,14 +179,8 @@ TEST(Container, HeadersRoundTripFieldByField) {
   EXPECT_TRUE(got.extra.empty());
   EXPECT_EQ(got.name, "/home/user/notes.txt");
   EXPECT_EQ(got.iv, (std::array<uint8_t, 8>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
-  // Reading replaces the current IV, in upper case, and publishes the member's codes.
-  EXPECT_EQ(g_job.current_iv, "0123456789ABCDEF");
-  EXPECT_EQ(g_job.member_encryption.load(), 2u);
-  EXPECT_EQ(g_job.member_compression.load(), 1u);
-  EXPECT_EQ(g_job.member_mode.load(), 1u);
-  EXPECT_EQ(g_job.member_order.load(), 1u);
-  EXPECT_EQ(g_job.stored_length.load(), 5u);
-  EXPECT_EQ(g_job.size_counter.load(), 0x01020304u);
+  // The member's IV is in the record read; the IV of the job's own members is left alone.
+  EXPECT_EQ(job.current_iv, "FFFFFFFFFFFFFFFF");
   EXPECT_EQ(GetLastErrorCode(), 0u);
 
   // The position is at the member data.
@@ -189,15 +188,16 @@ TEST(Container, HeadersRoundTripFieldByField) {
   ASSERT_EQ(ReadFile(in, data, 5), 5);
   EXPECT_EQ(std::string(data, 5), "DATA!");
 
-  ASSERT_EQ(read_header(in, &got, &length, kKindSfx), 1);
+  ASSERT_EQ(read_header(job, in, &got, &length, kKindSfx), 1);
   EXPECT_EQ(length, 64u + 2u + 3u);
   EXPECT_EQ(got.name, "b");
   EXPECT_EQ(got.encryption, 3);
   EXPECT_EQ(got.extra, (std::vector<uint8_t>{9, 8, 7}));
-  EXPECT_EQ(g_job.current_iv, "F0E1D2C3B4A59687");
+  EXPECT_EQ(got.iv, (std::array<uint8_t, 8>{0xF0, 0xE1, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87}));
+  EXPECT_EQ(job.current_iv, "FFFFFFFFFFFFFFFF");
 
   SetLastErrorCode(1234);
-  EXPECT_EQ(read_header(in, &got, &length, kKindPlain), 0);
+  EXPECT_EQ(read_header(job, in, &got, &length, kKindPlain), 0);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_TRUE(scoped.host.messages.empty());
 }
@@ -221,7 +221,7 @@ TEST(Container, WrittenHeaderMatchesTheLayout) {
   rec.original_size = 0x00010000;
   rec.name = "a.txt";
   rec.name_length = 6;
-  g_job.current_iv = "00112233445566zz";  // non-hex digits count as 0
+  rec.iv = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
 
   const std::vector<uint8_t> body = {
       0x37, 0x19, 0x07, 0x10,                          // magic
@@ -242,14 +242,13 @@ TEST(Container, WrittenHeaderMatchesTheLayout) {
   std::vector<uint8_t> expected = {70, 0, Sum(body, 0)};
   expected.insert(expected.end(), body.begin(), body.end());
 
-  EXPECT_EQ(WrittenHeader(dir / "h", rec), expected);
+  EXPECT_EQ(WrittenHeader(scoped.job, dir / "h", rec), expected);
 }
 
 TEST(Container, ChecksumCatchesAChangeOfEveryBodyByte) {
   ScopedRecordingHost scoped;
   ScratchDir dir;
-  g_job.current_iv = "0011223344556677";
-  const std::vector<uint8_t> good = WrittenHeader(dir / "good", SampleHeader());
+  const std::vector<uint8_t> good = WrittenHeader(scoped.job, dir / "good", SampleHeader());
   const uint8_t stored_sum = good[2];
 
   for (size_t offset = 3; offset < good.size(); ++offset) {
@@ -258,7 +257,7 @@ TEST(Container, ChecksumCatchesAChangeOfEveryBodyByte) {
     WriteBytes(dir / "bad", bad);
     scoped.host.messages.clear();
     MemberHeader rec;
-    EXPECT_EQ(ReadFirst(dir / "bad", &rec), 0) << "body offset " << offset - 3;
+    EXPECT_EQ(ReadFirst(scoped.job, dir / "bad", &rec), 0) << "body offset " << offset - 3;
     EXPECT_EQ(GetLastErrorCode(), 2550u);
     ASSERT_EQ(scoped.host.messages.size(), 1u);
     EXPECT_EQ(scoped.host.messages[0].caption, "read_header()");
@@ -281,7 +280,7 @@ TEST(Container, NameWithoutNulIsCutAtTheFieldEnd) {
   ScratchDir dir;
   WriteBytes(dir / "c", CurrentRecord(68, 4, 0, "abcd"));
   MemberHeader rec;
-  ASSERT_EQ(ReadFirst(dir / "c", &rec), 1);
+  ASSERT_EQ(ReadFirst(scoped.job, dir / "c", &rec), 1);
   EXPECT_EQ(rec.name, "abc");
   EXPECT_EQ(rec.name_length, 4u);
 }
@@ -314,7 +313,7 @@ TEST(Container, ImpossibleLengthsAreReportedAsDamage) {
     ScopedRecordingHost scoped;
     WriteBytes(dir / "c", c.bytes);
     MemberHeader rec;
-    EXPECT_EQ(ReadFirst(dir / "c", &rec, c.kind), 0) << c.what;
+    EXPECT_EQ(ReadFirst(scoped.job, dir / "c", &rec, c.kind), 0) << c.what;
     EXPECT_EQ(GetLastErrorCode(), 2600u) << c.what;
     ASSERT_EQ(scoped.host.messages.size(), 1u) << c.what;
     EXPECT_EQ(scoped.host.messages[0].caption, "read_header()");
@@ -327,7 +326,7 @@ TEST(Container, TruncatedContainerIsAReadError) {
   std::vector<uint8_t> full;
   {
     ScopedRecordingHost scoped;
-    full = Cat(WrittenHeader(dir / "full", SampleHeader()), {0, 0});
+    full = Cat(WrittenHeader(scoped.job, dir / "full", SampleHeader()), {0, 0});
   }
   const uint32_t body_length = HeaderLength(SampleHeader());
   struct Case {
@@ -348,7 +347,7 @@ TEST(Container, TruncatedContainerIsAReadError) {
     ScopedRecordingHost scoped;
     WriteBytes(dir / "cut", std::vector<uint8_t>(full.begin(), full.begin() + c.keep));
     MemberHeader rec;
-    EXPECT_EQ(ReadFirst(dir / "cut", &rec, c.kind), 0) << c.keep;
+    EXPECT_EQ(ReadFirst(scoped.job, dir / "cut", &rec, c.kind), 0) << c.keep;
     EXPECT_EQ(GetLastErrorCode(), 2007u) << c.keep;
     ASSERT_EQ(scoped.host.messages.size(), 1u) << c.keep;
     EXPECT_EQ(scoped.host.messages[0].caption, "read_header()");
@@ -360,7 +359,8 @@ TEST(Container, LegacyRecordsReadIntoTheMemberRecord) {
   ScopedRecordingHost scoped;
   ScopedTimeZone tz("UTC");
   ScratchDir dir;
-  g_job.current_iv = "0011223344556677";
+  Job& job = scoped.job;
+  job.current_iv = "0011223344556677";
   WriteBytes(dir / "old", Cat(Cat(LegacyRecord("-DE3-", 40, 889941600, "C:\\A\\x.doc", 10),
                                   std::vector<uint8_t>(1234, 0x55)),
                               LegacyRecord("-SRT-", 30, 0, "y", 1)));
@@ -369,7 +369,7 @@ TEST(Container, LegacyRecordsReadIntoTheMemberRecord) {
   ASSERT_EQ(OpenFileRead(dir / "old", &in), 1);
   MemberHeader rec;
   uint32_t length = 0;
-  ASSERT_EQ(read_header(in, &rec, &length, kKindLegacy), 1);
+  ASSERT_EQ(read_header(job, in, &rec, &length, kKindLegacy), 1);
   EXPECT_EQ(length, 40u);
   EXPECT_EQ(rec.encryption, 6);
   EXPECT_EQ(rec.compression, 0);
@@ -386,16 +386,16 @@ TEST(Container, LegacyRecordsReadIntoTheMemberRecord) {
   EXPECT_EQ(rec.write_time, FileTimeFromUnix(889920000));
   EXPECT_EQ(rec.access_time, rec.write_time);
   EXPECT_EQ(rec.creation_time, rec.write_time);
-  EXPECT_EQ(g_job.current_iv, "0011223344556677");
-  EXPECT_EQ(g_job.member_encryption.load(), 6u);
-  EXPECT_EQ(g_job.stored_length.load(), 1234u);
+  // A legacy record holds no IV.
+  EXPECT_EQ(rec.iv, (std::array<uint8_t, 8>{}));
+  EXPECT_EQ(job.current_iv, "0011223344556677");
 
-  ASSERT_EQ(skip(in, rec.stored_length), 1);
-  ASSERT_EQ(read_header(in, &rec, &length, kKindLegacy), 1);
+  ASSERT_EQ(skip(job, in, rec.stored_length), 1);
+  ASSERT_EQ(read_header(job, in, &rec, &length, kKindLegacy), 1);
   EXPECT_EQ(rec.encryption, 7);
   EXPECT_EQ(rec.name, "y");
   // The legacy sequence ends at the end of the file without its terminator byte.
-  EXPECT_EQ(read_header(in, &rec, &length, kKindLegacy), 0);
+  EXPECT_EQ(read_header(job, in, &rec, &length, kKindLegacy), 0);
   EXPECT_EQ(GetLastErrorCode(), 2007u);
 }
 
@@ -418,7 +418,7 @@ TEST(Container, LegacyTimeStampsMoveSixHoursBackInLocalTime) {
     ScopedTimeZone tz(c.tz);
     WriteBytes(dir / "old", LegacyRecord("-DES-", 25, c.stamp, "", 0));
     MemberHeader rec;
-    ASSERT_EQ(ReadFirst(dir / "old", &rec, kKindLegacy), 1) << c.tz << " " << c.stamp;
+    ASSERT_EQ(ReadFirst(scoped.job, dir / "old", &rec, kKindLegacy), 1) << c.tz << " " << c.stamp;
     EXPECT_EQ(rec.write_time, FileTimeFromUnix(c.expected)) << c.tz << " " << c.stamp;
   }
 }
@@ -474,19 +474,22 @@ TEST(Container, GetHeaderDescribesTheFileToAdd) {
   times.access = FileTimeFromUnix(900000000);
   times.write = FileTimeFromUnix(800000000);
   ASSERT_EQ(SetFileTimes(path, times), 1);
-  g_job.encryption_type = 3;
-  g_job.encryption_mode = 1;
-  g_job.encryption_order = 1;
-  g_job.compression_type = 1;
+  Job& job = scoped.job;
+  job.encryption_type = CipherType::kBlowfish;
+  job.encryption_mode = CipherMode::kCbc;
+  job.encryption_order = CipherOrder::kEee;
+  job.compression_type = Compression::kDeflate;
+  job.current_iv = "0123456789abcdzz";  // either case; other characters count as 0
 
   MemberHeader rec;
-  ASSERT_EQ(GetHeader(&rec, path), 1);
+  ASSERT_EQ(GetHeader(job, &rec, path), 1);
   EXPECT_EQ(rec.magic, kContainerMagic);
   EXPECT_EQ(rec.platform, 2);
   EXPECT_EQ(rec.encryption, 3);
   EXPECT_EQ(rec.mode, 1);
   EXPECT_EQ(rec.order, 1);
   EXPECT_EQ(rec.compression, 1);
+  EXPECT_EQ(rec.iv, (std::array<uint8_t, 8>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0x00}));
   EXPECT_EQ(rec.name, path);
   EXPECT_EQ(rec.name_length, path.size() + 1);
   EXPECT_EQ(rec.extra_length, 0u);
@@ -497,7 +500,7 @@ TEST(Container, GetHeaderDescribesTheFileToAdd) {
   EXPECT_EQ(HeaderLength(rec), 64 + path.size() + 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
 
-  ASSERT_EQ(GetHeader(&rec, dir / "missing"), 0);
+  ASSERT_EQ(GetHeader(job, &rec, dir / "missing"), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   ASSERT_EQ(scoped.host.messages.size(), 1u);
   EXPECT_EQ(scoped.host.messages[0].caption, "GetHeader()");
@@ -507,27 +510,28 @@ TEST(Container, GetHeaderDescribesTheFileToAdd) {
 }
 
 // Builds a container with one member of data_length bytes and returns the member's bytes.
-std::vector<uint8_t> MakeMember(const std::string& path, uint32_t data_length) {
+std::vector<uint8_t> MakeMember(Context& ctx, const std::string& path, uint32_t data_length) {
   MemberHeader rec = SampleHeader();
   rec.stored_length = data_length;
-  g_job.current_iv = "8899AABBCCDDEEFF";
-  return Cat(WrittenHeader(path, rec), RandomBytes(data_length, 7));
+  rec.iv = {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  return Cat(WrittenHeader(ctx, path, rec), RandomBytes(data_length, 7));
 }
 
 TEST(Container, CopyMovesAMemberBetweenContainers) {
   ScopedRecordingHost scoped;
   ScratchDir dir;
-  const std::vector<uint8_t> member = MakeMember(dir / "src", 70000);
+  Job& job = scoped.job;
+  const std::vector<uint8_t> member = MakeMember(job, dir / "src", 70000);
   WriteBytes(dir / "src", Cat(member, {0, 0}));
-  g_job.current_iv.clear();
+  job.current_iv.clear();  // the copied header keeps the IV it was read with
 
   File source, target;
   ASSERT_EQ(OpenFileRead(dir / "src", &source), 1);
   ASSERT_EQ(CreateFileWrite(dir / "dst", &target), 1);
   MemberHeader rec;
   uint32_t length = 0;
-  ASSERT_EQ(read_header(source, &rec, &length, kKindPlain), 1);
-  ASSERT_EQ(copy(source, target, rec, length, rec.stored_length), 1);
+  ASSERT_EQ(read_header(job, source, &rec, &length, kKindPlain), 1);
+  ASSERT_EQ(copy(job, source, target, rec, length, rec.stored_length), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   target.Close();
   EXPECT_EQ(ReadBytes(dir / "dst"), member);
@@ -536,7 +540,8 @@ TEST(Container, CopyMovesAMemberBetweenContainers) {
 TEST(Container, CopyFromASourceThatEndsEarlyIsAReadError) {
   ScopedRecordingHost scoped;
   ScratchDir dir;
-  const std::vector<uint8_t> member = MakeMember(dir / "src", 70000);
+  Job& job = scoped.job;
+  const std::vector<uint8_t> member = MakeMember(job, dir / "src", 70000);
   WriteBytes(dir / "src", std::vector<uint8_t>(member.begin(), member.end() - 30000));
 
   File source, target;
@@ -544,8 +549,8 @@ TEST(Container, CopyFromASourceThatEndsEarlyIsAReadError) {
   ASSERT_EQ(CreateFileWrite(dir / "dst", &target), 1);
   MemberHeader rec;
   uint32_t length = 0;
-  ASSERT_EQ(read_header(source, &rec, &length, kKindPlain), 1);
-  EXPECT_EQ(copy(source, target, rec, length, rec.stored_length), 0);
+  ASSERT_EQ(read_header(job, source, &rec, &length, kKindPlain), 1);
+  EXPECT_EQ(copy(job, source, target, rec, length, rec.stored_length), 0);
   EXPECT_EQ(GetLastErrorCode(), 2007u);
   ASSERT_EQ(scoped.host.messages.size(), 1u);
   EXPECT_EQ(scoped.host.messages[0].caption, "copy()");
@@ -557,7 +562,7 @@ TEST(Container, WriteFailuresAreReported) {
   ScratchDir dir;
   const std::vector<uint8_t> member = [&] {
     ScopedRecordingHost scoped;
-    return MakeMember(dir / "src", 40000);
+    return MakeMember(scoped.job, dir / "src", 40000);
   }();
   WriteBytes(dir / "src", member);
   const uint32_t body = HeaderLength(SampleHeader());
@@ -578,9 +583,9 @@ TEST(Container, WriteFailuresAreReported) {
     ASSERT_EQ(CreateFileWrite(dir / "dst", &target), 1);
     MemberHeader rec;
     uint32_t length = 0;
-    ASSERT_EQ(read_header(source, &rec, &length, kKindPlain), 1);
+    ASSERT_EQ(read_header(scoped.job, source, &rec, &length, kKindPlain), 1);
     SetWriteFault(c.nth_write, ENOSPC);
-    EXPECT_EQ(copy(source, target, rec, length, rec.stored_length), 0) << c.nth_write;
+    EXPECT_EQ(copy(scoped.job, source, target, rec, length, rec.stored_length), 0) << c.nth_write;
     EXPECT_EQ(GetLastErrorCode(), 2001u) << c.nth_write;
     ASSERT_EQ(scoped.host.messages.size(), 1u) << c.nth_write;
     EXPECT_EQ(scoped.host.messages[0].caption, c.caption) << c.nth_write;

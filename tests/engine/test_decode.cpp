@@ -26,6 +26,9 @@
 #include "listing.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 
@@ -70,9 +73,9 @@ Member Plain(const std::string& name, const std::vector<uint8_t>& bytes) {
 class Decode : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_job.output_folder = out_.path();
-    g_job.temp_folder = temp_.path();
-    g_job.current_key = kKey;
+    job_.output_folder = out_.path();
+    job_.temp_folder = temp_.path();
+    job_.current_key = kKey;
   }
 
   // The data and CRC that a writer produces for m, through the system's own stages.
@@ -85,7 +88,7 @@ class Decode : public ::testing::Test {
     std::vector<uint8_t> stage = m.plain;
     if (m.compression == 1) {
       WriteBytes(work_ / "plain", m.plain);
-      ASSERT_EQ(zip(work_ / "plain", work_ / "zipped"), 1);
+      ASSERT_EQ(zip(job_, work_ / "plain", work_ / "zipped", nullptr), 1);
       stage = ReadBytes(work_ / "zipped");
     }
     *crc = Crc(m.encryption ? stage : m.plain);
@@ -94,9 +97,12 @@ class Decode : public ::testing::Test {
       return;
     }
     WriteBytes(work_ / "stage", stage);
-    int ok = m.encryption == 3 ? bf(work_ / "stage", work_ / "cipher", kKey, m.iv, m.mode, kEncrypt)
-                               : des(work_ / "stage", work_ / "cipher", kKey, m.iv, m.encryption,
-                                     m.mode, m.order, kEncrypt);
+    const CipherMode mode = static_cast<CipherMode>(m.mode);
+    int ok = m.encryption == 3
+                 ? bf(job_, work_ / "stage", work_ / "cipher", kKey, m.iv, mode,
+                      Direction::kEncrypt, nullptr)
+                 : des(job_, work_ / "stage", work_ / "cipher", kKey, m.iv, m.encryption, mode,
+                       static_cast<CipherOrder>(m.order), Direction::kEncrypt, nullptr);
     ASSERT_EQ(ok, 1);
     *data = ReadBytes(work_ / "cipher");
   }
@@ -128,14 +134,14 @@ class Decode : public ::testing::Test {
         h.original_size = static_cast<uint32_t>(m.plain.size());
         h.name = m.name;
         h.name_length = static_cast<uint32_t>(m.name.size()) + 1;
-        g_job.current_iv = m.iv;
-        EXPECT_EQ(write_header(f, h, HeaderLength(h)), 1);
+        hex_to_bytes(m.iv, h.iv.data(), h.iv.size());
+        EXPECT_EQ(write_header(job_, f, h, HeaderLength(h)), 1);
         EXPECT_EQ(WriteFile(f, data.data(), data.size()), static_cast<long>(data.size()));
       }
       EXPECT_EQ(WriteFile(f, "\0\0", 2), 2);
     }
-    g_job.current_iv.clear();
-    g_job.running_crc = 0;
+    // Members are read with the IV of their own header, never the job's.
+    job_.current_iv.clear();
     return ReadBytes(path);
   }
 
@@ -150,7 +156,7 @@ class Decode : public ::testing::Test {
   int Run(const std::vector<Member>& members) {
     std::string path = work_ / "c.crv98";
     Build(path, members);
-    return decode(All(path, members));
+    return decode(job_, All(path, members));
   }
 
   std::vector<std::string> MessageTexts() const {
@@ -161,6 +167,7 @@ class Decode : public ::testing::Test {
 
   ScopedRecordingHost scoped_;
   RecordingHost& host_ = scoped_.host;
+  Job& job_ = scoped_.job;
   ScratchDir work_, out_, temp_;
 };
 
@@ -221,7 +228,7 @@ TEST_F(Decode, SelfExtractingContainerStartsAfterTheStub) {
   m.mode = 1;
   std::string path = work_ / "c.bin";
   Build(path, {m}, std::vector<uint8_t>(kSfxOffset, 0x90));
-  EXPECT_EQ(decode(All(path, {m})), 1);
+  EXPECT_EQ(decode(job_, All(path, {m})), 1);
   EXPECT_EQ(ReadBytes(out_ / "x.txt"), m.plain);
   EXPECT_EQ(host_.fields[2186], " Input file: " + ShortenPath(path) + " ");
 }
@@ -231,7 +238,7 @@ TEST_F(Decode, FileWithoutContainerIsPassedOverWithoutMessage) {
   SetLastErrorCode(0);
   ContainerEntry entry;
   entry.path = work_ / "c.crv98";
-  EXPECT_EQ(decode(entry), 0);
+  EXPECT_EQ(decode(job_, entry), 0);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_TRUE(host_.messages.empty());
 }
@@ -255,10 +262,10 @@ TEST_P(DecodeWrongKey, EndsWithTheCrcMessageAndWritesNothing) {
   // An existing file of that name survives whole.
   ASSERT_EQ(CreateFolder(out_ / "dir"), 1);
   WriteBytes(out_ / "dir/secret.txt", Text("old"));
-  g_job.overwrite_mode = 2;
-  g_job.current_key = kWrongKey;
+  job_.overwrite_mode = OverwriteMode::kAlways;
+  job_.current_key = kWrongKey;
 
-  EXPECT_EQ(decode(All(path, {m, after})), 0);
+  EXPECT_EQ(decode(job_, All(path, {m, after})), 0);
   EXPECT_EQ(GetLastErrorCode(), 2559u);
   ASSERT_EQ(host_.messages.size(), 1u);
   const std::string& text = host_.messages[0].text;
@@ -297,14 +304,14 @@ TEST_P(DecodeOverwrite, DecidesByModeAndTimes) {
   FileTimes t;
   t.access = t.creation = t.write = kWrite + c.existing_minus_stored * 10000000;
   ASSERT_EQ(SetFileTimes(out_ / "f.txt", t), 1);
-  g_job.overwrite_mode = c.mode;
+  job_.overwrite_mode = static_cast<OverwriteMode>(c.mode);
   host_.overwrite_answers.push_back({c.answer, -1, ""});
 
   EXPECT_EQ(Run({m}), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(ReadBytes(out_ / "f.txt"), c.replaced ? m.plain : Text("old"));
   EXPECT_EQ(host_.questions.size(), c.mode == 0 ? 1u : 0u);
-  EXPECT_EQ(g_job.bytes_done.load(), 1234u);
+  EXPECT_EQ(job_.bytes_done.load(), 1234u);
   EXPECT_TRUE(temp_.List().empty());
 }
 
@@ -329,7 +336,7 @@ TEST_F(Decode, OverwriteQuestionShowsBothFilesAndItsChoiceDecidesLaterConflicts)
   FileTimes t;
   t.access = t.creation = t.write = FileTimeFromUnix(1200000000);
   ASSERT_EQ(SetFileTimes(out_ / "a.txt", t), 1);
-  g_job.overwrite_mode = 0;
+  job_.overwrite_mode = OverwriteMode::kAsk;
   host_.overwrite_answers.push_back({1, 2, ""});  // "&Yes" with "Always" chosen
 
   EXPECT_EQ(Run({a, b}), 1);
@@ -340,7 +347,7 @@ TEST_F(Decode, OverwriteQuestionShowsBothFilesAndItsChoiceDecidesLaterConflicts)
             "Date: " + FormatDateText(t.write) + ", Size: " + FormatThousands(3) + " bytes");
   EXPECT_EQ(host_.questions[0].second_info,
             "Date: " + FormatDateText(kWrite) + ", Size: " + FormatThousands(1234) + " bytes");
-  EXPECT_EQ(g_job.overwrite_mode, 2u);
+  EXPECT_EQ(job_.overwrite_mode, OverwriteMode::kAlways);
   EXPECT_EQ(ReadBytes(out_ / "a.txt"), a.plain);
   EXPECT_EQ(ReadBytes(out_ / "b.txt"), b.plain);
 }
@@ -380,12 +387,12 @@ TEST_F(Decode, MemberNotChosenIsPassedOverAndCountedDone) {
   entry.path = path;
   entry.members.push_back({"b.txt", 0});
   entry.members.push_back({"A.TXT", 0});  // names compare exactly
-  g_job.files_left = 2;
+  job_.files_left = 2;
 
-  EXPECT_EQ(decode(entry), 1);
+  EXPECT_EQ(decode(job_, entry), 1);
   EXPECT_EQ(out_.List(), std::vector<std::string>{"b.txt"});
-  EXPECT_EQ(g_job.bytes_done.load(), 700u + 6u);
-  EXPECT_EQ(g_job.files_left.load(), 0u);
+  EXPECT_EQ(job_.bytes_done.load(), 700u + 6u);
+  EXPECT_EQ(job_.files_left.load(), 0u);
   EXPECT_EQ(host_.fields[2188], "0 file(s) left ");
 }
 
@@ -407,14 +414,14 @@ TEST_F(Decode, TruncatedContainerKeepsTheMembersBeforeTheDamage) {
       {two + 40, "read_header() : ReadFile() failed for 70 bytes with errno 0"},  // c's header
       {whole.size() - 100, "decode() : ReadFile() failed for 3000 bytes with errno 0"},  // data
   };
-  g_job.overwrite_mode = 2;
+  job_.overwrite_mode = OverwriteMode::kAlways;
   for (const auto& cut : kCuts) {
     SCOPED_TRACE(cut.keep);
     DeleteFile(out_ / "a.txt");
     DeleteFile(out_ / "b.txt");
     WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut.keep));
     host_.messages.clear();
-    EXPECT_EQ(decode(All(path, {a, b, c})), 1);
+    EXPECT_EQ(decode(job_, All(path, {a, b, c})), 1);
     EXPECT_EQ(GetLastErrorCode(), 0u);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{cut.message});
     EXPECT_EQ(ReadBytes(out_ / "a.txt"), a.plain);
@@ -433,13 +440,13 @@ TEST_F(Decode, FailedWriteLeavesNoTemporaryFileAndTheOldFileWhole) {
   m.compression = 1;
   std::string path = work_ / "c.crv98";
   Build(path, {m});
-  g_job.overwrite_mode = 2;
+  job_.overwrite_mode = OverwriteMode::kAlways;
   bool completed = false;
   for (unsigned nth = 1; nth < 100 && !completed; ++nth) {
     SCOPED_TRACE(nth);
     WriteBytes(out_ / "f.bin", Text("old"));
     SetWriteFault(nth, ENOSPC);
-    int result = decode(All(path, {m}));
+    int result = decode(job_, All(path, {m}));
     SetWriteFault(0, 0);
     completed = result == 1;
     if (completed) break;
@@ -471,7 +478,7 @@ TEST_F(Decode, StoredTimesAreApplied) {
   a.encryption = 3;
   a.compression = 1;
   Member empty = Plain("empty.txt", {});
-  g_job.file_time_mode = 0;
+  job_.file_time_mode = FileTimeMode::kStored;
   EXPECT_EQ(Run({a, empty}), 1);
   for (const char* name : {"a.txt", "empty.txt"}) {
     SCOPED_TRACE(name);
@@ -484,7 +491,7 @@ TEST_F(Decode, StoredTimesAreApplied) {
 }
 
 TEST_F(Decode, CurrentTimeModeStampsTheFileNow) {
-  g_job.file_time_mode = 1;
+  job_.file_time_mode = FileTimeMode::kCurrent;
   FILETIME before = CurrentFileTime();
   EXPECT_EQ(Run({Plain("a.txt", Text("now"))}), 1);
   FILETIME after = CurrentFileTime();
@@ -504,7 +511,7 @@ TEST_F(Decode, ExtractedFileGetsTheModeOfANewFileOrKeepsTheReplacedOnes) {
   Member b = Plain("b.sh", Text("replaced"));
   WriteBytes(out_ / "b.sh", Text("old"));
   ASSERT_EQ(SetFileMode(out_ / "b.sh", 0750), 1);
-  g_job.overwrite_mode = 2;
+  job_.overwrite_mode = OverwriteMode::kAlways;
   EXPECT_EQ(Run({a, b}), 1);
   umask(saved);
   unsigned mode = 0;
@@ -563,7 +570,7 @@ TEST(OutputPath, NamesLeadingOutsideOrTooLongAreRefused) {
 TEST_F(Decode, NameClimbingOutIsRefusedAndTheRunGoesOn) {
   LogRecord log;
   ASSERT_EQ(CreateFileWrite(work_ / "run.log", &log.file), 1);
-  g_job.log = &log;
+  job_.log = &log;
   Member evil = Plain("..\\evil.txt", Text("escaped"));
   evil.encryption = 1;
   Member good = Plain("good.txt", Text("stays inside"));
@@ -577,7 +584,7 @@ TEST_F(Decode, NameClimbingOutIsRefusedAndTheRunGoesOn) {
   EXPECT_EQ(std::string(logged.begin(), logged.end()), message + "\r\n");
   EXPECT_EQ(out_.List(), std::vector<std::string>{"good.txt"});
   EXPECT_FALSE(FileExists(out_.path() + "/../evil.txt"));
-  g_job.log = nullptr;
+  job_.log = nullptr;
 }
 
 TEST_F(Decode, WindowsAndAbsoluteNamesLandBelowTheOutputFolder) {
@@ -667,9 +674,9 @@ TEST_P(DecodeLegacy, DesRecordsDecryptWithoutCrcCheckAndScrambledOneIsSkipped) {
   entry.path = path;
   for (const char* name : {"ONE.TXT", "TWO.BIN", "SRT.TXT", "THREE.BIN"})
     entry.members.push_back({name, 0});
-  if (!c.right_key) g_job.current_key = kWrongKey;
+  if (!c.right_key) job_.current_key = kWrongKey;
 
-  EXPECT_EQ(decode(entry), 1);
+  EXPECT_EQ(decode(job_, entry), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(MessageTexts(),
             std::vector<std::string>{

@@ -20,8 +20,11 @@
 #include "recording_host.h"
 #include "scratch.h"
 #include "sfx.h"
+#include "status.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+using namespace crv;
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -91,9 +94,9 @@ class EncodeTest : public ::testing::Test {
  protected:
   EncodeTest() {
     umask(022);
-    g_job.temp_folder = temps.path();
-    g_job.thread_id = 7;
-    g_job.current_iv = "A1B2C3D4E5F60718";
+    job.temp_folder = temps.path();
+    job.thread_id = 7;
+    job.current_iv = "A1B2C3D4E5F60718";
   }
 
   std::string Input(const std::string& name, const Bytes& bytes, int64_t seconds = kT0) {
@@ -112,6 +115,7 @@ class EncodeTest : public ::testing::Test {
 
   ScopedRecordingHost scoped;
   RecordingHost& host = scoped.host;
+  Job& job = scoped.job;
   ScratchDir dir;
   ScratchDir temps;
   std::string dest = dir / "archive.crv98";
@@ -122,13 +126,13 @@ TEST_F(EncodeTest, KnownContainerBytes) {
   std::string src = Input("hello.txt", Text("hello"));
   FileTimes times;
   ASSERT_EQ(GetFileTimes(src, &times), 1);  // the birth time, where the file system keeps one
-  g_job.encryption_type = 1;
-  g_job.current_key = "133457799BBCDFF1";
-  g_job.files_left = 1;
-  ASSERT_EQ(encode(dest, {src}), 1);
+  job.encryption_type = CipherType::kDes;
+  job.current_key = "133457799BBCDFF1";
+  job.files_left = 1;
+  ASSERT_EQ(encode(job, dest, {src}), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(host.fields[2188], "0 file(s) left ");
-  EXPECT_EQ(g_job.bytes_done.load(), 5u);
+  EXPECT_EQ(job.bytes_done.load(), 5u);
 
   const uint32_t name_length = static_cast<uint32_t>(src.size()) + 1;
   Bytes body(64 + name_length);
@@ -190,7 +194,7 @@ TEST_F(EncodeTest, ReplaceModes) {
       DeleteFile(dest);
       std::string a = Input("a.txt", Text("old a"));
       std::string b = Input("b.txt", Text("old b"));
-      ASSERT_EQ(encode(dest, {a, b}), 1);
+      ASSERT_EQ(encode(job, dest, {a, b}), 1);
       if (old_sfx) {
         Bytes file(kSfxOffset, 0x5A);
         Bytes plain = ReadBytes(dest);
@@ -202,10 +206,10 @@ TEST_F(EncodeTest, ReplaceModes) {
       host.lines.clear();
       host.questions.clear();
       host.replace_answers.assign(c.answers.begin(), c.answers.end());
-      g_job.output_question_mode = 1;
-      g_job.replace_mode = c.mode;
+      job.output_question_mode = OutputQuestion::kAdd;
+      job.replace_mode = static_cast<ReplaceMode>(c.mode);
 
-      ASSERT_EQ(encode(dest, {a, cc}), 1);
+      ASSERT_EQ(encode(job, dest, {a, cc}), 1);
       std::vector<Member> members = Members(ReadBytes(dest));
       std::string member_info = "Date: " + FormatDateText(At(kT0)) + ", Size: 5 bytes";
       std::string input_info = "Date: " + FormatDateText(At(c.input_time)) + ", Size: 13 bytes";
@@ -228,7 +232,7 @@ TEST_F(EncodeTest, ReplaceModes) {
         EXPECT_EQ(host.questions[0].first_info, member_info);
         EXPECT_EQ(host.questions[0].second_info, input_info);
       }
-      EXPECT_EQ(g_job.replace_mode, c.mode_after);
+      EXPECT_EQ(Number(job.replace_mode), c.mode_after);
       EXPECT_TRUE(temps.List().empty());
     }
   }
@@ -252,8 +256,8 @@ TEST_F(EncodeTest, OutputQuestionAnswers) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.answer.result);
-    g_job.output_question_mode = 2;
-    ASSERT_EQ(encode(dest, {a}), 1);
+    job.output_question_mode = OutputQuestion::kOverwrite;
+    ASSERT_EQ(encode(job, dest, {a}), 1);
     DeleteFile(other);
     Bytes before = ReadBytes(dest);
     std::vector<std::string> listing = dir.List();
@@ -262,16 +266,16 @@ TEST_F(EncodeTest, OutputQuestionAnswers) {
     host.lines.clear();
     host.questions.clear();
     host.output_answers = {k.answer};
-    g_job.output_question_mode = 0;
+    job.output_question_mode = OutputQuestion::kAsk;
 
-    EXPECT_EQ(encode(dest, {c}), k.result);
+    EXPECT_EQ(encode(job, dest, {c}), k.result);
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].question, "output");
     EXPECT_EQ(host.questions[0].subject, dest);
     EXPECT_TRUE(host.questions[0].is_container);
     EXPECT_EQ(host.questions[0].first_info, "Date: " + FormatDateText(written.write) + ", Size: " +
                                                 FormatThousands(before.size()) + " bytes");
-    EXPECT_EQ(g_job.output_question_mode, k.mode_after);
+    EXPECT_EQ(Number(job.output_question_mode), k.mode_after);
     if (k.result == 0) {
       EXPECT_EQ(GetLastErrorCode(), 2581u);
       EXPECT_EQ(host.lines, std::vector<std::string>{"Current thread 7 aborted by user !"});
@@ -282,7 +286,7 @@ TEST_F(EncodeTest, OutputQuestionAnswers) {
       EXPECT_EQ(Names(Members(ReadBytes(dest))), k.at_destination);
     }
     if (k.answer.result == 3) {
-      EXPECT_EQ(g_job.current_output_name, other);
+      EXPECT_EQ(job.current_output_name, other);
       EXPECT_EQ(Names(Members(ReadBytes(other))), std::vector<std::string>{c});
     }
   }
@@ -292,33 +296,34 @@ TEST_F(EncodeTest, OutputQuestionAnswers) {
 TEST_F(EncodeTest, ExistingFileThatIsNoContainer) {
   std::string c = Input("c.txt", Text("ccc"));
   WriteBytes(dest, Text("some other file"));
-  g_job.output_question_mode = 1;  // adds to containers only: the question is still asked
+  // Adds to containers only: the question is still asked.
+  job.output_question_mode = OutputQuestion::kAdd;
   host.output_answers = {{1}, {2}};
-  EXPECT_EQ(encode(dest, {c}), 0);
+  EXPECT_EQ(encode(job, dest, {c}), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_EQ(ReadBytes(dest), Text("some other file"));
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_FALSE(host.questions[0].is_container);
 
-  EXPECT_EQ(encode(dest, {c}), 1);
+  EXPECT_EQ(encode(job, dest, {c}), 1);
   EXPECT_EQ(Names(Members(ReadBytes(dest))), std::vector<std::string>{c});
 
-  g_job.output_question_mode = 2;  // overwrites without asking
+  job.output_question_mode = OutputQuestion::kOverwrite;  // overwrites without asking
   WriteBytes(dest, Text("some other file"));
-  EXPECT_EQ(encode(dest, {c}), 1);
+  EXPECT_EQ(encode(job, dest, {c}), 1);
   EXPECT_EQ(Names(Members(ReadBytes(dest))), std::vector<std::string>{c});
   EXPECT_EQ(host.questions.size(), 2u);
 }
 
 TEST_F(EncodeTest, NothingAddedLeavesDestinationUnchanged) {
   std::string a = Input("a.txt", Text("aaa"));
-  ASSERT_EQ(encode(dest, {a}), 1);
+  ASSERT_EQ(encode(job, dest, {a}), 1);
   chmod(dest.c_str(), 0640);
   Bytes before = ReadBytes(dest);
   std::vector<std::string> listing = dir.List();
-  g_job.output_question_mode = 1;
-  g_job.replace_mode = 1;
-  EXPECT_EQ(encode(dest, {a}), 1);
+  job.output_question_mode = OutputQuestion::kAdd;
+  job.replace_mode = ReplaceMode::kNever;
+  EXPECT_EQ(encode(job, dest, {a}), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   ExpectUntouched(before, listing);
   EXPECT_EQ(ModeOf(dest), 0640u);
@@ -327,11 +332,11 @@ TEST_F(EncodeTest, NothingAddedLeavesDestinationUnchanged) {
 // The permissions a user sees: those of a new file, or of the replaced one.
 TEST_F(EncodeTest, DestinationPermissions) {
   std::string a = Input("a.txt", Text("aaa"));
-  ASSERT_EQ(encode(dest, {a}), 1);
+  ASSERT_EQ(encode(job, dest, {a}), 1);
   EXPECT_EQ(ModeOf(dest), 0644u);
   chmod(dest.c_str(), 0600);
-  g_job.output_question_mode = 2;
-  ASSERT_EQ(encode(dest, {a}), 1);
+  job.output_question_mode = OutputQuestion::kOverwrite;
+  ASSERT_EQ(encode(job, dest, {a}), 1);
   EXPECT_EQ(ModeOf(dest), 0600u);
 }
 
@@ -340,14 +345,14 @@ TEST_F(EncodeTest, DamagedOldContainerKeepsMembersBeforeTheDamage) {
   std::string b = Input("b.txt", Text("bbb"));
   std::string c = Input("c.txt", Text("ccc"));
   std::string d = Input("d.txt", Text("ddd"));
-  ASSERT_EQ(encode(dest, {a, b, c}), 1);
+  ASSERT_EQ(encode(job, dest, {a, b, c}), 1);
   Bytes file = ReadBytes(dest);
   size_t second = 3 + (file[0] | file[1] << 8) + 3;
   file[second + 3 + 64] ^= 0x01;  // a byte of b's name: the checksum no longer matches
   WriteBytes(dest, file);
-  g_job.output_question_mode = 1;
+  job.output_question_mode = OutputQuestion::kAdd;
 
-  EXPECT_EQ(encode(dest, {d}), 1);
+  EXPECT_EQ(encode(job, dest, {d}), 1);
   EXPECT_EQ(Names(Members(ReadBytes(dest))), (std::vector<std::string>{d, a}));
   ASSERT_FALSE(host.messages.empty());
   for (const RecordedMessage& m : host.messages) EXPECT_EQ(m.caption, "read_header()");
@@ -364,13 +369,13 @@ TEST_F(EncodeTest, CopyLineOfAWindowsNameShowsItsFileName) {
     rec.name = "C:\\Docs\\old.txt";
     rec.name_length = static_cast<uint32_t>(rec.name.size()) + 1;
     rec.stored_length = rec.original_size = 3;
-    ASSERT_EQ(write_header(out, rec, HeaderLength(rec)), 1);
+    ASSERT_EQ(write_header(job, out, rec, HeaderLength(rec)), 1);
     ASSERT_EQ(WriteFile(out, "old\0\0", 5), 5);
   }
   std::string a = Input("a.txt", Text("aaa"));
-  g_job.output_question_mode = 1;
+  job.output_question_mode = OutputQuestion::kAdd;
 
-  ASSERT_EQ(encode(dest, {a}), 1);
+  ASSERT_EQ(encode(job, dest, {a}), 1);
   EXPECT_EQ(Names(Members(ReadBytes(dest))), (std::vector<std::string>{a, "C:\\Docs\\old.txt"}));
   EXPECT_EQ(host.lines, (std::vector<std::string>{"Copying old.txt"}));
 }
@@ -381,21 +386,21 @@ TEST_F(EncodeTest, WriteFailuresLeaveDestinationUnchanged) {
   std::string a = Input("a.txt", RandomBytes(70000, 1));
   std::string b = Input("b.txt", RandomBytes(100, 2));
   std::string c = Input("c.txt", RandomBytes(40000, 3));
-  ASSERT_EQ(encode(dest, {a, b}), 1);
+  ASSERT_EQ(encode(job, dest, {a, b}), 1);
   Bytes before = ReadBytes(dest);
   std::vector<std::string> listing = dir.List();
-  g_job.output_question_mode = 1;
-  g_job.encryption_type = 1;
-  g_job.current_key = "133457799BBCDFF1";
+  job.output_question_mode = OutputQuestion::kAdd;
+  job.encryption_type = CipherType::kDes;
+  job.current_key = "133457799BBCDFF1";
 
-  for (uint32_t sfx : {0u, 1u}) {
+  for (bool sfx : {false, true}) {
     for (int error : {EIO, ENOSPC}) {
-      g_job.sfx = sfx;
+      job.sfx = sfx;
       unsigned n = 1;
       for (; n < 300; ++n) {
         SCOPED_TRACE(testing::Message() << "sfx " << sfx << " write " << n << " errno " << error);
         SetWriteFault(n, error);
-        if (encode(dest, {c}) == 1) break;
+        if (encode(job, dest, {c}) == 1) break;
         EXPECT_NE(GetLastErrorCode(), 0u);
         ExpectUntouched(before, listing);
       }
@@ -410,14 +415,14 @@ TEST_F(EncodeTest, WriteFailuresLeaveDestinationUnchanged) {
 
 TEST_F(EncodeTest, InputOf4GiBEndsTheRunWithDestinationUnchanged) {
   std::string a = Input("a.txt", Text("aaa"));
-  ASSERT_EQ(encode(dest, {a}), 1);
+  ASSERT_EQ(encode(job, dest, {a}), 1);
   std::string big = dir / "big.bin";
   WriteBytes(big, {});
   ASSERT_EQ(truncate(big.c_str(), int64_t{1} << 32), 0);
   Bytes before = ReadBytes(dest);
   std::vector<std::string> listing = dir.List();
-  g_job.output_question_mode = 1;
-  EXPECT_EQ(encode(dest, {big}), 0);
+  job.output_question_mode = OutputQuestion::kAdd;
+  EXPECT_EQ(encode(job, dest, {big}), 0);
   EXPECT_EQ(GetLastErrorCode(), 2603u);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text,
@@ -448,11 +453,11 @@ TEST_F(EncodeTest, SelfExtractingOutput) {
   ASSERT_EQ(stub.size(), kSfxOffset);
   std::string a = Input("a.txt", Text("aaa"));
   std::string c = Input("c.txt", Text("ccc"));
-  ASSERT_EQ(encode(dest, {a}), 1);
-  g_job.sfx = 1;
-  g_job.output_question_mode = 1;
+  ASSERT_EQ(encode(job, dest, {a}), 1);
+  job.sfx = true;
+  job.output_question_mode = OutputQuestion::kAdd;
 
-  ASSERT_EQ(encode(dest, {c}), 1);
+  ASSERT_EQ(encode(job, dest, {c}), 1);
   Bytes file = ReadBytes(dest);
   ASSERT_GT(file.size(), kSfxOffset);
   EXPECT_TRUE(std::equal(stub.begin(), stub.end(), file.begin()));
@@ -461,7 +466,7 @@ TEST_F(EncodeTest, SelfExtractingOutput) {
   EXPECT_EQ(GetContainerType(dest), kKindSfx);
 
   std::string fresh = dir / "fresh.crv98.exe";
-  ASSERT_EQ(encode(fresh, {a}), 1);
+  ASSERT_EQ(encode(job, fresh, {a}), 1);
   EXPECT_EQ(ModeOf(fresh), 0755u);
   EXPECT_EQ(Names(Members(ReadBytes(fresh), kSfxOffset)), std::vector<std::string>{a});
   EXPECT_TRUE(temps.List().empty());

@@ -7,10 +7,13 @@
 #include "listing.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 // Writes a container of members with the given names (one data byte each).
-void WriteContainer(const std::string& path, const std::vector<std::string>& names,
+void WriteContainer(Context& ctx, const std::string& path, const std::vector<std::string>& names,
                     bool sfx = false) {
   File f;
   ASSERT_EQ(CreateFileWrite(path, &f), 1);
@@ -29,13 +32,13 @@ void WriteContainer(const std::string& path, const std::vector<std::string>& nam
     rec.mode = 1;
     rec.compression = 1;
     rec.write_time = FileTimeFromUnix(946684800 + 3723);  // 2000-01-01 01:02:03 UTC
-    ASSERT_EQ(write_header(f, rec, HeaderLength(rec)), 1);
+    ASSERT_EQ(write_header(ctx, f, rec, HeaderLength(rec)), 1);
     ASSERT_EQ(WriteFile(f, "x", 1), 1);
   }
   ASSERT_EQ(WriteFile(f, "\0\0", 2), 2);
 }
 
-std::vector<uint32_t> Drops(const std::vector<std::string>& names, uint32_t mode, int kind) {
+std::vector<uint32_t> Drops(const std::vector<std::string>& names, FolderMode mode, int kind) {
   std::vector<MemberEntry> members;
   for (const std::string& n : names) {
     MemberEntry e;
@@ -49,23 +52,24 @@ std::vector<uint32_t> Drops(const std::vector<std::string>& names, uint32_t mode
 }
 
 TEST(Listing, CharactersToDropPerFolderMode) {
+  using enum FolderMode;
   const struct {
     std::vector<std::string> names;
-    uint32_t mode;
+    FolderMode mode;
     int kind;
     std::vector<uint32_t> drops;
   } kCases[] = {
       // Minimal: the common folder cut back to its last separator.
-      {{"C:\\A\\B\\x.txt", "C:\\A\\C\\y.txt"}, kFolderMinimal, 1, {5, 5}},
-      {{"C:\\A\\B\\x.txt"}, kFolderMinimal, 1, {5}},
-      {{"C:\\x.txt", "C:\\y.txt"}, kFolderMinimal, 1, {3, 3}},
-      {{"/home/u/a/x", "/home/u/b/y"}, kFolderMinimal, 1, {8, 8}},
+      {{"C:\\A\\B\\x.txt", "C:\\A\\C\\y.txt"}, kMinimal, 1, {5, 5}},
+      {{"C:\\A\\B\\x.txt"}, kMinimal, 1, {5}},
+      {{"C:\\x.txt", "C:\\y.txt"}, kMinimal, 1, {3, 3}},
+      {{"/home/u/a/x", "/home/u/b/y"}, kMinimal, 1, {8, 8}},
       // Different drives: no common prefix, so the maximal rule applies.
-      {{"C:\\A\\x", "D:\\A\\y"}, kFolderMinimal, 1, {3, 3}},
-      {{"C:\\A\\x", "\\\\server\\share\\y", "/abs/z", "rel/w"}, kFolderMaximal, 1, {3, 2, 1, 0}},
-      {{"C:\\A\\x", "\\\\server\\share\\y"}, kFolderMaximal, 2, {0, 2}},
-      {{"C:\\A\\x.txt", "D:y", "plain"}, kFolderNone, 1, {5, 2, 0}},
-      {{"C:\\A\\x.txt"}, kFolderComplete, 1, {0}},
+      {{"C:\\A\\x", "D:\\A\\y"}, kMinimal, 1, {3, 3}},
+      {{"C:\\A\\x", "\\\\server\\share\\y", "/abs/z", "rel/w"}, kMaximal, 1, {3, 2, 1, 0}},
+      {{"C:\\A\\x", "\\\\server\\share\\y"}, kMaximal, 2, {0, 2}},
+      {{"C:\\A\\x.txt", "D:y", "plain"}, kNone, 1, {5, 2, 0}},
+      {{"C:\\A\\x.txt"}, kComplete, 1, {0}},
   };
   for (const auto& t : kCases) EXPECT_EQ(Drops(t.names, t.mode, t.kind), t.drops) << t.names[0];
 }
@@ -73,12 +77,12 @@ TEST(Listing, CharactersToDropPerFolderMode) {
 TEST(Listing, TwoContainersListLastReadFirstAndFillTheChosenMembers) {
   ScopedRecordingHost rec;
   ScratchDir dir;
-  WriteContainer(dir / "a.crv98", {"C:\\A\\B\\x.txt", "C:\\A\\C\\y.txt"});
-  WriteContainer(dir / "b.exe", {"C:\\A\\B\\z.txt"}, true);
+  WriteContainer(rec.job, dir / "a.crv98", {"C:\\A\\B\\x.txt", "C:\\A\\C\\y.txt"});
+  WriteContainer(rec.job, dir / "b.exe", {"C:\\A\\B\\z.txt"}, true);
   std::vector<ContainerEntry> containers = {{dir / "a.crv98", {}}, {dir / "b.exe", {}}};
   std::vector<MemberEntry> members;
   std::vector<std::string> shown;
-  ASSERT_EQ(ListArcFiles(&containers, &members, kFolderMinimal,
+  ASSERT_EQ(ListArcFiles(rec.job, &containers, &members, FolderMode::kMinimal,
                          [&](const MemberEntry& e) { shown.push_back(e.name); }),
             1);
   EXPECT_EQ(shown,
@@ -105,11 +109,11 @@ TEST(Listing, NotAContainerEndsTheListingWithoutMessage) {
   WriteBytes(dir / "text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
   std::vector<ContainerEntry> containers = {{dir / "text", {}}};
   std::vector<MemberEntry> members;
-  EXPECT_EQ(ListArcFiles(&containers, &members, kFolderMinimal), 0);
+  EXPECT_EQ(ListArcFiles(rec.job, &containers, &members, FolderMode::kMinimal), 0);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_TRUE(rec.host.messages.empty());
   containers = {{dir / "missing", {}}};
-  EXPECT_EQ(ListArcFiles(&containers, &members, kFolderMinimal), 0);
+  EXPECT_EQ(ListArcFiles(rec.job, &containers, &members, FolderMode::kMinimal), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   EXPECT_EQ(rec.host.messages.at(0).caption, "ListArcFiles()");
 }
@@ -117,9 +121,9 @@ TEST(Listing, NotAContainerEndsTheListingWithoutMessage) {
 TEST(Listing, GetArcFilesSortsDescendingWithOneEntryPerName) {
   ScopedRecordingHost rec;
   ScratchDir dir;
-  WriteContainer(dir / "a", {"b", "a", "c", "b"});
+  WriteContainer(rec.job, dir / "a", {"b", "a", "c", "b"});
   std::vector<MemberEntry> list;
-  ASSERT_EQ(GetArcFiles(&list, dir / "a", true), 1);
+  ASSERT_EQ(GetArcFiles(rec.job, &list, dir / "a", true), 1);
   std::vector<std::string> names;
   for (const auto& e : list) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"c", "b", "a"}));

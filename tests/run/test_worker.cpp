@@ -15,20 +15,23 @@
 #include "listing.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
 #include "thread_level.h"
 #include "wipe.h"
 #include "worker.h"
 
+using namespace crv;
+
 namespace {
 // Blowfish CBC with compression, the built-in choice of an encryption run.
-void SetUpEncryption(const ScratchDir& dir) {
-  g_job.encryption_type = 3;
-  g_job.encryption_mode = 1;
-  g_job.compression_type = 1;
-  g_job.current_key = std::string(112, 'A');
-  g_job.current_iv = "0123456789ABCDEF";
-  g_job.temp_folder = dir.path();
-  g_job.output_question_mode = 2;
+void SetUpEncryption(Job& job, const ScratchDir& dir) {
+  job.encryption_type = CipherType::kBlowfish;
+  job.encryption_mode = CipherMode::kCbc;
+  job.compression_type = Compression::kDeflate;
+  job.current_key = std::string(112, 'A');
+  job.current_iv = "0123456789ABCDEF";
+  job.temp_folder = dir.path();
+  job.output_question_mode = OutputQuestion::kOverwrite;
 }
 
 FileList Select(const std::vector<std::string>& paths) {
@@ -41,8 +44,9 @@ FileList Select(const std::vector<std::string>& paths) {
 }
 
 std::vector<std::string> MemberNames(const std::string& container) {
+  Context ctx;
   std::vector<MemberEntry> members;
-  GetArcFiles(&members, container, false);
+  GetArcFiles(ctx, &members, container, false);
   std::vector<std::string> names;
   for (const MemberEntry& m : members) names.push_back(m.name);
   return names;
@@ -53,47 +57,50 @@ std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Raises the abort flag as soon as the first file is counted done, as a user pressing Abort
-// between two files would.
+// Raises the abort flag of its run as soon as the first file is counted done, as a user pressing
+// Abort between two files would.
 class CancellingHost : public RecordingHost {
  public:
+  explicit CancellingHost(Job* job) : job(job) {}
   void SetProgressField(int field, const std::string& text) override {
     RecordingHost::SetProgressField(field, text);
-    if (field == 2188) g_job.abort = 1;
+    if (field == 2188) job->RequestAbort();
   }
+  Job* job;
 };
 
 class WorkerTest : public ::testing::Test {
  protected:
   ScopedRecordingHost recording;
+  Job& job = recording.job;
   ScratchDir dir;
   void TearDown() override { SetWipePassHook(nullptr); }
 };
 
 TEST_F(WorkerTest, EmptySelectionCompletesAtOnceInBothOutputModes) {
-  SetUpEncryption(dir);
-  g_job.single_output_name = dir / "out.crv98";
+  SetUpEncryption(job, dir);
+  job.single_output_name = dir / "out.crv98";
   FileList empty;
   SetLastErrorCode(7);
-  EXPECT_EQ(EncryptPerFile(empty), 1);
+  EXPECT_EQ(EncryptPerFile(job, empty), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   SetLastErrorCode(7);
-  EXPECT_EQ(EncryptSingle(empty), 1);
+  EXPECT_EQ(EncryptSingle(job, empty), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_TRUE(dir.List().empty());
 }
 
 TEST_F(WorkerTest, PerFileRunWritesOneContainerPerInputAndTheOutputListFile) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   WriteBytes(dir / "a.txt", RandomBytes(3000, 1));
   WriteBytes(dir / "b.txt", RandomBytes(10, 2));
   LogRecord list_file;
   list_file.path = dir / "CRV98.DEC";
   ASSERT_TRUE(OpenFileAppend(list_file.path, &list_file.file));
-  g_job.output_list_file = &list_file;
+  job.output_list_file = &list_file;
   FileList produced;
 
-  EXPECT_EQ(EncryptPerFile(Select({dir / "a.txt", dir / "b.txt"}), &produced), 1);
+  EXPECT_EQ(EncryptPerFile(job, Select({dir / "a.txt", dir / "b.txt"}), &produced), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(MemberNames(dir / "a.txt.crv98"), std::vector<std::string>{dir / "a.txt"});
   EXPECT_EQ(MemberNames(dir / "b.txt.crv98"), std::vector<std::string>{dir / "b.txt"});
@@ -101,18 +108,18 @@ TEST_F(WorkerTest, PerFileRunWritesOneContainerPerInputAndTheOutputListFile) {
   EXPECT_EQ(ReadText(list_file.path), dir / "b.txt.crv98\r\n" + dir / "a.txt.crv98\r\n");
   ASSERT_EQ(CountFiles(produced), 2u);
   EXPECT_EQ(produced.nodes.front().path, dir / "b.txt.crv98");
-  g_job.output_list_file = nullptr;
+  job.output_list_file = nullptr;
 }
 
 TEST_F(WorkerTest, CancellingBetweenTwoFilesStopsBeforeTheNextFile) {
-  CancellingHost host;
-  g_job.host = &host;
-  SetUpEncryption(dir);
+  CancellingHost host(&job);
+  job.host = &host;
+  SetUpEncryption(job, dir);
   std::vector<uint8_t> first = RandomBytes(500, 3);
   WriteBytes(dir / "a.txt", first);
   WriteBytes(dir / "b.txt", RandomBytes(500, 4));
 
-  EXPECT_EQ(EncryptPerFile(Select({dir / "a.txt", dir / "b.txt"})), 0);
+  EXPECT_EQ(EncryptPerFile(job, Select({dir / "a.txt", dir / "b.txt"})), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_EQ(EndOf(0, GetLastErrorCode()), kRunAborted);
   // b.txt comes first in the descending selection; its container stays.
@@ -123,23 +130,23 @@ TEST_F(WorkerTest, CancellingBetweenTwoFilesStopsBeforeTheNextFile) {
 }
 
 TEST_F(WorkerTest, CancellingBetweenTwoContainersLeavesTheSecondUntouched) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   WriteBytes(dir / "a.txt", RandomBytes(100, 5));
   WriteBytes(dir / "b.txt", RandomBytes(100, 6));
-  g_job.output_extension = "crv98";
-  ASSERT_EQ(EncryptPerFile(Select({dir / "a.txt", dir / "b.txt"})), 1);
+  job.output_extension = "crv98";
+  ASSERT_EQ(EncryptPerFile(job, Select({dir / "a.txt", dir / "b.txt"})), 1);
 
-  CancellingHost host;
-  g_job.host = &host;
+  CancellingHost host(&job);
+  job.host = &host;
   ScratchDir out;
-  g_job.output_folder = out.path();
+  job.output_folder = out.path();
   std::vector<ContainerEntry> containers(2);
   containers[0].path = dir / "a.txt.crv98";
   containers[1].path = dir / "b.txt.crv98";
   uint32_t drop = static_cast<uint32_t>(dir.path().size() + 1);
   containers[0].members = {{dir / "a.txt", drop}};
   containers[1].members = {{dir / "b.txt", drop}};
-  EXPECT_EQ(DecryptContainers(containers), 0);
+  EXPECT_EQ(DecryptContainers(job, containers), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_EQ(out.List(), std::vector<std::string>{"a.txt"});
 }
@@ -165,32 +172,32 @@ TEST(OutputNameFor, AppendsExeUnlessTheNameEndsInExeInAnyCase) {
 }
 
 TEST_F(WorkerTest, SelfExtractingOutputsFollowTheExeRule) {
-  SetUpEncryption(dir);
-  g_job.sfx = 1;
+  SetUpEncryption(job, dir);
+  job.sfx = true;
   WriteBytes(dir / "a.txt", RandomBytes(100, 7));
-  EXPECT_EQ(EncryptPerFile(Select({dir / "a.txt"})), 1);
+  EXPECT_EQ(EncryptPerFile(job, Select({dir / "a.txt"})), 1);
   EXPECT_TRUE(FileExists(dir / "a.txt.crv98.exe"));
 
-  g_job.single_output_name = dir / "x.EXE";
-  EXPECT_EQ(EncryptSingle(Select({dir / "a.txt"})), 1);
+  job.single_output_name = dir / "x.EXE";
+  EXPECT_EQ(EncryptSingle(job, Select({dir / "a.txt"})), 1);
   EXPECT_EQ(MemberNames(dir / "x.EXE"), std::vector<std::string>{dir / "a.txt"});
   EXPECT_FALSE(FileExists(dir / "x.EXE.exe"));
 }
 
 TEST_F(WorkerTest, SingleContainerWipesInputsOnlyAfterTheWholeContainerWasWritten) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   ScratchDir inputs;
   WriteBytes(inputs / "keep", {1});  // the folder itself is not left empty
   WriteBytes(inputs / "a.txt", RandomBytes(2000, 8));
   WriteBytes(inputs / "b.txt", RandomBytes(2000, 9));
-  g_job.single_output_name = dir / "out.crv98";
-  g_job.wipe_on_success = 1;
-  g_job.wipe_passes = 2;
-  g_job.wipe_zeros = 1;
+  job.single_output_name = dir / "out.crv98";
+  job.wipe_on_success = 1;
+  job.wipe_passes = 2;
+  job.wipe_zeros = 1;
   std::vector<std::vector<std::string>> members_at_pass;
   SetWipePassHook([&](int, bool) { members_at_pass.push_back(MemberNames(dir / "out.crv98")); });
 
-  EXPECT_EQ(EncryptSingle(Select({inputs / "a.txt", inputs / "b.txt"})), 1);
+  EXPECT_EQ(EncryptSingle(job, Select({inputs / "a.txt", inputs / "b.txt"})), 1);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   ASSERT_FALSE(members_at_pass.empty());
   std::vector<std::string> both = {inputs / "b.txt", inputs / "a.txt"};
@@ -199,18 +206,18 @@ TEST_F(WorkerTest, SingleContainerWipesInputsOnlyAfterTheWholeContainerWasWritte
 }
 
 TEST_F(WorkerTest, SingleContainerFailingWhileWrittenWipesNothing) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   ScratchDir inputs;
   std::vector<uint8_t> a = RandomBytes(2000, 10), b = RandomBytes(2000, 11);
   WriteBytes(inputs / "a.txt", a);
   WriteBytes(inputs / "b.txt", b);
-  g_job.single_output_name = dir / "out.crv98";
-  g_job.wipe_on_success = 1;
+  job.single_output_name = dir / "out.crv98";
+  job.wipe_on_success = 1;
   bool wiped = false;
   SetWipePassHook([&](int, bool) { wiped = true; });
   SetWriteFault(3, ENOSPC);
 
-  EXPECT_EQ(EncryptSingle(Select({inputs / "a.txt", inputs / "b.txt"})), 0);
+  EXPECT_EQ(EncryptSingle(job, Select({inputs / "a.txt", inputs / "b.txt"})), 0);
   EXPECT_NE(GetLastErrorCode(), 0u);
   EXPECT_EQ(EndOf(0, GetLastErrorCode()), kRunFailed);
   EXPECT_FALSE(wiped);
@@ -220,19 +227,19 @@ TEST_F(WorkerTest, SingleContainerFailingWhileWrittenWipesNothing) {
 }
 
 TEST_F(WorkerTest, DecryptionWipesTheContainerAfterItWasDecrypted) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   std::vector<uint8_t> data = RandomBytes(700, 12);
   WriteBytes(dir / "a.txt", data);
-  ASSERT_EQ(EncryptPerFile(Select({dir / "a.txt"})), 1);
+  ASSERT_EQ(EncryptPerFile(job, Select({dir / "a.txt"})), 1);
   ScratchDir out;
-  g_job.output_folder = out.path();
-  g_job.wipe_on_success = 1;
-  g_job.wipe_passes = 1;
+  job.output_folder = out.path();
+  job.wipe_on_success = 1;
+  job.wipe_passes = 1;
   std::vector<ContainerEntry> containers(1);
   containers[0].path = dir / "a.txt.crv98";
   containers[0].members = {{dir / "a.txt", static_cast<uint32_t>(dir.path().size() + 1)}};
 
-  EXPECT_EQ(DecryptContainers(containers), 1);
+  EXPECT_EQ(DecryptContainers(job, containers), 1);
   EXPECT_EQ(ReadBytes(out / "a.txt"), data);
   EXPECT_FALSE(FileExists(dir / "a.txt.crv98"));
 }
@@ -240,41 +247,41 @@ TEST_F(WorkerTest, DecryptionWipesTheContainerAfterItWasDecrypted) {
 // Wiping after success must never destroy the only copy of something: an input kept out of the
 // container by the replace decision, or a container whose members did not all come out.
 TEST_F(WorkerTest, InputKeptOutByTheReplaceDecisionIsNotWiped) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   ScratchDir inputs;
   std::vector<uint8_t> a = RandomBytes(900, 20), b = RandomBytes(900, 21);
   WriteBytes(inputs / "a.txt", a);
-  g_job.single_output_name = dir / "out.crv98";
-  ASSERT_EQ(EncryptSingle(Select({inputs / "a.txt"})), 1);
+  job.single_output_name = dir / "out.crv98";
+  ASSERT_EQ(EncryptSingle(job, Select({inputs / "a.txt"})), 1);
 
   // a.txt changes; with "never replace" its new contents are stored nowhere.
   std::vector<uint8_t> changed = RandomBytes(900, 22);
   WriteBytes(inputs / "a.txt", changed);
   WriteBytes(inputs / "b.txt", b);
-  g_job.output_question_mode = 1;  // add to the container
-  g_job.replace_mode = 1;          // never replace
-  g_job.wipe_on_success = 1;
-  g_job.wipe_passes = 1;
+  job.output_question_mode = OutputQuestion::kAdd;
+  job.replace_mode = ReplaceMode::kNever;
+  job.wipe_on_success = 1;
+  job.wipe_passes = 1;
   for (int single : {1, 0}) {
     SCOPED_TRACE(single ? "single container" : "one container per input");
-    g_job.output_extension = "crv98";
+    job.output_extension = "crv98";
     WriteBytes(inputs / "b.txt", b);
     if (!single) {
       ASSERT_EQ(CopyFileReplace(dir / "out.crv98", inputs / "a.txt.crv98"), 1);
     }
     FileList selection = Select({inputs / "a.txt", inputs / "b.txt"});
-    EXPECT_EQ(single ? EncryptSingle(selection) : EncryptPerFile(selection), 1);
+    EXPECT_EQ(single ? EncryptSingle(job, selection) : EncryptPerFile(job, selection), 1);
     EXPECT_EQ(ReadBytes(inputs / "a.txt"), changed);
     EXPECT_FALSE(FileExists(inputs / "b.txt"));  // stored, so wiped
   }
 }
 
 TEST_F(WorkerTest, DecryptionKeepsAContainerThatDidNotComeOutWhole) {
-  SetUpEncryption(dir);
+  SetUpEncryption(job, dir);
   WriteBytes(dir / "a.txt", RandomBytes(700, 23));
   WriteBytes(dir / "b.txt", RandomBytes(700, 24));
-  g_job.single_output_name = dir / "two.crv98";
-  ASSERT_EQ(EncryptSingle(Select({dir / "a.txt", dir / "b.txt"})), 1);
+  job.single_output_name = dir / "two.crv98";
+  ASSERT_EQ(EncryptSingle(job, Select({dir / "a.txt", dir / "b.txt"})), 1);
   std::vector<uint8_t> whole = ReadBytes(dir / "two.crv98");
   // Cut inside the second member: the first still comes out, the second is lost.
   std::vector<uint8_t> cut(whole.begin(), whole.end() - 300);
@@ -282,17 +289,17 @@ TEST_F(WorkerTest, DecryptionKeepsAContainerThatDidNotComeOutWhole) {
   WriteBytes(dir / "notes.txt", {'n', 'o', 't', 'e', 's'});
 
   ScratchDir out;
-  g_job.output_folder = out.path();
-  g_job.wipe_on_success = 1;
-  g_job.wipe_passes = 1;
-  g_job.overwrite_mode = 2;
+  job.output_folder = out.path();
+  job.wipe_on_success = 1;
+  job.wipe_passes = 1;
+  job.overwrite_mode = OverwriteMode::kAlways;
   uint32_t drop = static_cast<uint32_t>(dir.path().size() + 1);
   std::vector<ContainerEntry> containers(2);
   containers[0].path = dir / "cut.crv98";
   containers[0].members = {{dir / "a.txt", drop}, {dir / "b.txt", drop}};
   containers[1].path = dir / "notes.txt";  // no container at all
 
-  EXPECT_EQ(DecryptContainers(containers), 1);
+  EXPECT_EQ(DecryptContainers(job, containers), 1);
   EXPECT_EQ(out.List(), std::vector<std::string>{"b.txt"});
   EXPECT_EQ(ReadBytes(dir / "cut.crv98"), cut);
   EXPECT_EQ(ReadBytes(dir / "notes.txt"), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
@@ -309,24 +316,29 @@ TEST(RunEnd, ExitCodeAndStatusGiveTheEndState) {
 }
 
 TEST(WorkerThread, RunsTheRoutineOnItsOwnThreadAtTheLowestPriority) {
-  ResetJob();
+  Job job;
   WorkerThread worker;
   uint32_t caller = CurrentThreadId();
   uint32_t ran_on = 0;
   int nice = 0;
+  SetLastErrorCode(0);
   ASSERT_EQ(StartWorker(
-                &worker,
+                job, &worker,
                 [&] {
                   ran_on = CurrentThreadId();
                   nice = CurrentThreadNice();
+                  SetLastErrorCode(2001);
                   return 7;
                 },
                 0),
             1);
   EXPECT_EQ(JoinWorker(&worker), 7);
   EXPECT_NE(ran_on, caller);
-  EXPECT_EQ(g_job.thread_id, ran_on);
+  EXPECT_EQ(job.thread_id, ran_on);
   EXPECT_EQ(nice, 19);
   EXPECT_EQ(worker.ended.load(), 1);
+  // The routine's last error code is handed to the job; the caller's own stays as it was.
+  EXPECT_EQ(job.last_error.load(), 2001u);
+  EXPECT_EQ(GetLastErrorCode(), 0u);
 }
 }  // namespace

@@ -12,7 +12,10 @@
 #include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
 #include "string_table.h"
+
+using namespace crv;
 
 namespace {
 
@@ -34,32 +37,32 @@ void WriteText(const std::string& path, const std::string& text) {
   WriteBytes(path, Bytes(text));
 }
 
-// A recording host that raises the abort flag at its Nth pump and keeps every field text set.
+// A recording host that keeps every field text set and, the first time field abort_on_field is
+// set, raises the abort flag of the work it shows, as a user pressing Abort would.
 class AbortingHost : public RecordingHost {
  public:
-  void PumpMessages() override {
-    if (++pumps == abort_at) g_job.abort.store(1);
-  }
   void SetProgressField(int field, const std::string& text) override {
     RecordingHost::SetProgressField(field, text);
     field_history.emplace_back(field, text);
+    if (field == abort_on_field) {
+      abort_on_field = 0;
+      ctx->RequestAbort();
+    }
   }
-  int pumps = 0;
-  int abort_at = -1;
+  Context* ctx = nullptr;
+  int abort_on_field = 0;
   std::vector<std::pair<int, std::string>> field_history;
 };
 
+// An aborting host and the context of work outside a run that shows through it.
 class ScopedAbortingHost {
  public:
   ScopedAbortingHost() {
-    ResetJob();
-    g_job.host = &host;
-  }
-  ~ScopedAbortingHost() {
-    g_job.host = nullptr;
-    ResetJob();
+    SetLastErrorCode(0);
+    host.ctx = &ctx;
   }
   AbortingHost host;
+  Context ctx{&host};
 };
 
 TEST(FileList, SortedInsertKeepsDescendingOrderAndOneNodePerPath) {
@@ -75,7 +78,8 @@ TEST(FileList, SortedInsertKeepsDescendingOrderAndOneNodePerPath) {
   EXPECT_EQ(FindFile(list, dir / "A", true)->path, dir / "A");
   EXPECT_EQ(FindFile(list, dir / "C", true), nullptr);
 
-  ASSERT_EQ(SaveListToFile(dir / "list.enc", list), 1);
+  Context ctx;
+  ASSERT_EQ(SaveListToFile(ctx, dir / "list.enc", list), 1);
   EXPECT_EQ(Text(ReadBytes(dir / "list.enc")), dir / "B" + "\n" + dir / "A" + "\n");
 }
 
@@ -154,7 +158,7 @@ TEST_P(ListFileTest, LoadsTheSamePaths) {
 
   FileList list;
   std::vector<std::string> added;
-  ASSERT_EQ(GetListFromFile(dir / "list.enc", list, true,
+  ASSERT_EQ(GetListFromFile(recording.ctx, dir / "list.enc", list, true,
                             [&](FileList&, FileNode& node) { added.push_back(node.path); }),
             1);
   EXPECT_EQ(Paths(list), (std::vector<std::string>{dir / "two.txt", dir / "one.txt"}));
@@ -184,13 +188,13 @@ TEST(ListFile, ShowsTheLineCountAndKeepsDuplicateLinesWhenUnsorted) {
   WriteText(dir / "one.txt", "1");
   WriteText(dir / "list.enc", dir / "one.txt\n\n" + dir / "one.txt\n" + dir / "nothing\n");
   FileList list;
-  ASSERT_EQ(GetListFromFile(dir / "list.enc", list, false), 1);
+  ASSERT_EQ(GetListFromFile(recording.ctx, dir / "list.enc", list, false), 1);
   EXPECT_EQ(Paths(list), (std::vector<std::string>{dir / "one.txt", dir / "one.txt"}));
   using Field = std::pair<int, std::string>;
   EXPECT_EQ(recording.host.field_history,
             (std::vector<Field>{{2189, "list.enc (4 files) "}, {2189, "0 Byte "}}));
   FileList sorted;
-  ASSERT_EQ(GetListFromFile(dir / "list.enc", sorted, true), 1);
+  ASSERT_EQ(GetListFromFile(recording.ctx, dir / "list.enc", sorted, true), 1);
   EXPECT_EQ(Paths(sorted), (std::vector<std::string>{dir / "one.txt"}));
 }
 
@@ -206,9 +210,9 @@ TEST(ListFile, LineAsLongAsALinuxPath) {
   WriteText(path, "deep");
   WriteText(dir / "list.enc", path + "\n");
   FileList list;
-  ASSERT_EQ(GetListFromFile(dir / "list.enc", list, true), 1);
+  ASSERT_EQ(GetListFromFile(recording.job, dir / "list.enc", list, true), 1);
   EXPECT_EQ(Paths(list), std::vector<std::string>{path});
-  ASSERT_EQ(SaveListToFile(dir / "again.enc", list), 1);
+  ASSERT_EQ(SaveListToFile(recording.job, dir / "again.enc", list), 1);
   EXPECT_EQ(Text(ReadBytes(dir / "again.enc")), path + "\n");
 }
 
@@ -219,7 +223,7 @@ TEST(ListFile, OnlyMissingFilesGive1711AndLeaveTheListAlone) {
   WriteText(dir / "list.enc", dir / "gone1\n" + dir / "gone2\n");
   FileList list;
   InsertFile(list, dir / "kept.txt", true);
-  EXPECT_EQ(GetListFromFile(dir / "list.enc", list, true), 0);
+  EXPECT_EQ(GetListFromFile(recording.job, dir / "list.enc", list, true), 0);
   EXPECT_EQ(GetLastErrorCode(), 1711u);
   EXPECT_EQ(Paths(list), std::vector<std::string>{dir / "kept.txt"});
   ASSERT_EQ(recording.host.messages.size(), 1u);
@@ -233,7 +237,7 @@ TEST(ListFile, UnreadableListFileFailsWithoutAMessage) {
   ScopedRecordingHost recording;
   ScratchDir dir;
   FileList list;
-  EXPECT_EQ(GetListFromFile(dir / "none.enc", list, true), 0);
+  EXPECT_EQ(GetListFromFile(recording.job, dir / "none.enc", list, true), 0);
   EXPECT_FALSE(Failed(0));
   EXPECT_TRUE(recording.host.messages.empty());
 }
@@ -247,7 +251,8 @@ TEST(ListFile, LoadingShowsEveryNodeOfTheListAgain) {
   FileList list;
   AddToTotals(list, *InsertFile(list, dir / "old.txt", true));
   int calls = 0;
-  ASSERT_EQ(GetListFromFile(dir / "list.enc", list, true, [&](FileList&, FileNode&) { ++calls; }),
+  ASSERT_EQ(GetListFromFile(recording.job, dir / "list.enc", list, true,
+                            [&](FileList&, FileNode&) { ++calls; }),
             1);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(list.count, 2u);
@@ -260,13 +265,13 @@ TEST(ListFile, SaveFailures) {
   WriteText(dir / "a.txt", "a");
   FileList list;
   InsertFile(list, dir / "a.txt", true);
-  EXPECT_EQ(SaveListToFile(dir / "no/list.enc", list), 0);
+  EXPECT_EQ(SaveListToFile(recording.job, dir / "no/list.enc", list), 0);
   EXPECT_EQ(GetLastErrorCode(), 2000u);
   EXPECT_EQ(
       recording.host.messages.back().text,
       "SaveListToFile() : CreateFile(write) failed for " + (dir / "no/list.enc") + " with errno 2");
   SetWriteFault(1, EIO);
-  EXPECT_EQ(SaveListToFile(dir / "list.enc", list), 0);
+  EXPECT_EQ(SaveListToFile(recording.job, dir / "list.enc", list), 0);
   SetWriteFault(0, 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   EXPECT_EQ(recording.host.messages.back().text, "SaveListToFile() : WriteFile() failed for " +
@@ -274,7 +279,7 @@ TEST(ListFile, SaveFailures) {
                                                      " bytes with errno 5");
   // An empty list gives an empty file.
   FileList empty;
-  ASSERT_EQ(SaveListToFile(dir / "empty.enc", empty), 1);
+  ASSERT_EQ(SaveListToFile(recording.job, dir / "empty.enc", empty), 1);
   EXPECT_TRUE(ReadBytes(dir / "empty.enc").empty());
 }
 
@@ -294,25 +299,25 @@ TEST(ListFile, ConfirmedAbortWhileReadingKeepsWhatWasRead) {
   ScopedAbortingHost aborting;
   ScratchDir dir;
   const std::string list_file = MakeListOfFiles(dir, 60);
-  aborting.host.abort_at = 10;  // after the 10th line
+  aborting.host.abort_on_field = 2188;  // "50 file(s) read": after the 50th line
   aborting.host.answers = {kAnswerYes};
   FileList list;
-  ASSERT_EQ(GetListFromFile(list_file, list, true, AddRoutine(), true), 1);
-  EXPECT_EQ(CountFiles(list), 10u);
+  ASSERT_EQ(GetListFromFile(aborting.ctx, list_file, list, true, AddRoutine(), true), 1);
+  EXPECT_EQ(CountFiles(list), 50u);
   ASSERT_EQ(aborting.host.messages.size(), 1u);
   EXPECT_EQ(aborting.host.messages[0].caption, "Confirm Cancel");
   EXPECT_EQ(aborting.host.messages[0].text, "Do you want to abort the read operation ?");
-  EXPECT_EQ(g_job.abort.load(), 0u);
+  EXPECT_FALSE(aborting.ctx.Aborted());
 }
 
 TEST(ListFile, DeclinedAbortGoesOn) {
   ScopedAbortingHost aborting;
   ScratchDir dir;
   const std::string list_file = MakeListOfFiles(dir, 60);
-  aborting.host.abort_at = 10;
+  aborting.host.abort_on_field = 2188;
   aborting.host.answers = {kAnswerNo};
   FileList list;
-  ASSERT_EQ(GetListFromFile(list_file, list, true, AddRoutine(), true), 1);
+  ASSERT_EQ(GetListFromFile(aborting.ctx, list_file, list, true, AddRoutine(), true), 1);
   EXPECT_EQ(CountFiles(list), 60u);
   EXPECT_EQ(aborting.host.messages.size(), 1u);
   EXPECT_EQ(aborting.host.fields[2188], "Reading, 50 file(s) read ");
@@ -322,10 +327,10 @@ TEST(ListFile, AbortWithoutConfirmationStopsReadingAtOnce) {
   ScopedAbortingHost aborting;
   ScratchDir dir;
   const std::string list_file = MakeListOfFiles(dir, 60);
-  aborting.host.abort_at = 3;
+  aborting.host.abort_on_field = 2189;  // the line count, shown before the first line is read
   FileList list;
-  ASSERT_EQ(GetListFromFile(list_file, list, true), 1);
-  EXPECT_EQ(CountFiles(list), 3u);
+  ASSERT_EQ(GetListFromFile(aborting.ctx, list_file, list, true), 1);
+  EXPECT_EQ(CountFiles(list), 1u);
   EXPECT_TRUE(aborting.host.messages.empty());
 }
 
@@ -333,12 +338,16 @@ TEST(ListFile, ConfirmedAbortWhileAddingCutsTheList) {
   ScopedAbortingHost aborting;
   ScratchDir dir;
   const std::string list_file = MakeListOfFiles(dir, 120);
-  aborting.host.abort_at = 121;  // the first pump after reading: 50 nodes added
   aborting.host.answers = {kAnswerYes};
   FileList list;
   int added = 0;
+  // Raised at the first node added; the flag is checked every 50 nodes.
   EXPECT_EQ(GetListFromFile(
-                list_file, list, true, [&](FileList&, FileNode&) { ++added; }, true),
+                aborting.ctx, list_file, list, true,
+                [&](FileList&, FileNode&) {
+                  if (++added == 1) aborting.ctx.RequestAbort();
+                },
+                true),
             0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   EXPECT_EQ(added, 50);
@@ -359,9 +368,9 @@ class WalkTest : public testing::Test {
          {"/a.txt", "/b.doc", "/sub/c.txt", "/sub/deeper/d.txt", "/.hidden/e.txt"})
       WriteText(root + file, file);
     ASSERT_EQ(symlink((root + "/sub").c_str(), (root + "/link").c_str()), 0);
-    ctx.list = &list;
-    ctx.sorted = true;
-    ctx.add = [this](FileList&, FileNode& node) { added.push_back(node.path); };
+    walk.list = &list;
+    walk.sorted = true;
+    walk.add = [this](FileList&, FileNode& node) { added.push_back(node.path); };
     AllocateFilterMember(&filter);
   }
 
@@ -371,35 +380,36 @@ class WalkTest : public testing::Test {
   }
 
   ScopedRecordingHost recording;
+  Context ctx{&recording.host};  // a walk is work outside a run
   ScratchDir dir;
   std::string root;
   FileList list;
-  WalkContext ctx;
+  WalkContext walk;
   FilterSet filter;
   std::vector<std::string> added;
 };
 
 TEST_F(WalkTest, RecursiveWalkAddsEveryFileAndFollowsNoLink) {
-  ctx.recurse = true;
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  walk.recurse = true;
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(Paths(list),
             Expect({"sub/deeper/d.txt", "sub/c.txt", "b.doc", "a.txt", ".hidden/e.txt"}));
   EXPECT_EQ(list.count, 5u);
   EXPECT_EQ(added.size(), 5u);
   // Walking again adds nothing that is listed already.
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(list.count, 5u);
 }
 
 TEST_F(WalkTest, WithoutRecursionSubfoldersAreEntries) {
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(Paths(list), Expect({"sub", "link", "b.doc", "a.txt", ".hidden"}));
 }
 
 TEST_F(WalkTest, UnsortedChainIsTheReverseOfTheWalk) {
-  ctx.sorted = false;
-  ctx.recurse = true;
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  walk.sorted = false;
+  walk.recurse = true;
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   // Files of a folder in name order, then its subfolders.
   EXPECT_EQ(added, Expect({"a.txt", "b.doc", ".hidden/e.txt", "sub/c.txt", "sub/deeper/d.txt"}));
   EXPECT_EQ(Paths(list),
@@ -409,16 +419,16 @@ TEST_F(WalkTest, UnsortedChainIsTheReverseOfTheWalk) {
 TEST_F(WalkTest, FilterDecidesWhatIsAdded) {
   filter.name.all = 0;
   filter.name.pattern = "*.txt";
-  ctx.apply_filter = true;
-  ctx.filter = &filter;
-  ctx.recurse = true;
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  walk.apply_filter = true;
+  walk.filter = &filter;
+  walk.recurse = true;
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(Paths(list), Expect({"sub/deeper/d.txt", "sub/c.txt", "a.txt", ".hidden/e.txt"}));
 
   // Without recursion folders pass the name filter unless "Check Sub-Folder too" is on.
   FreeFileList(list);
-  ctx.recurse = false;
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  walk.recurse = false;
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(Paths(list), Expect({"sub", "link", "a.txt", ".hidden"}));
 
   // Hidden entries only: the attribute filter with the hidden bit finds the hidden folder.
@@ -426,7 +436,7 @@ TEST_F(WalkTest, FilterDecidesWhatIsAdded) {
   filter.name.all = 1;
   filter.attrib.all = 0;
   filter.attrib.attribute = FILE_ATTRIBUTE_HIDDEN;
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   EXPECT_EQ(Paths(list), Expect({".hidden"}));
 }
 
@@ -434,7 +444,7 @@ TEST_F(WalkTest, ProgressLabelsEveryTwentyFiles) {
   std::string many = root + "/many";
   ASSERT_EQ(mkdir(many.c_str(), 0755), 0);
   for (int i = 0; i < 25; ++i) WriteText(many + "/m" + std::to_string(i), "12345");
-  ASSERT_EQ(AddFolderWalk(ctx, many), 1);
+  ASSERT_EQ(AddFolderWalk(ctx, walk, many), 1);
   EXPECT_EQ(recording.host.fields[2188], "Reading, 20 file(s) read ");
   EXPECT_EQ(recording.host.fields[2189], "100 bytes ");
 }
@@ -444,20 +454,21 @@ TEST(Walk, AbortStopsIt) {
   ScratchDir dir;
   for (const char* name : {"a", "b", "c"}) WriteText(dir / name, name);
   FileList list;
-  WalkContext ctx;
-  ctx.list = &list;
-  aborting.host.abort_at = 1;
-  EXPECT_EQ(AddFolderWalk(ctx, dir.path()), 0);
+  WalkContext walk;
+  walk.list = &list;
+  // The user aborts as the first entry is added.
+  walk.add = [&](FileList&, FileNode&) { aborting.ctx.RequestAbort(); };
+  EXPECT_EQ(AddFolderWalk(aborting.ctx, walk, dir.path()), 0);
   EXPECT_EQ(Paths(list), std::vector<std::string>{dir / "a"});
 }
 
 TEST_F(WalkTest, AddingStepTakesFilesAndWalksFoldersOnlyWithRecursion) {
-  ASSERT_EQ(AddItem(ctx, root + "/sub"), 1);
+  ASSERT_EQ(AddItem(ctx, walk, root + "/sub"), 1);
   EXPECT_TRUE(list.nodes.empty());
-  ASSERT_EQ(AddItem(ctx, root + "/a.txt"), 1);
-  ASSERT_EQ(AddItem(ctx, root + "/a.txt"), 1);
-  ctx.recurse = true;
-  ASSERT_EQ(AddItem(ctx, root + "/sub"), 1);
+  ASSERT_EQ(AddItem(ctx, walk, root + "/a.txt"), 1);
+  ASSERT_EQ(AddItem(ctx, walk, root + "/a.txt"), 1);
+  walk.recurse = true;
+  ASSERT_EQ(AddItem(ctx, walk, root + "/sub"), 1);
   EXPECT_EQ(Paths(list), Expect({"sub/deeper/d.txt", "sub/c.txt", "a.txt"}));
   EXPECT_EQ(added.size(), 3u);
 }
@@ -466,39 +477,42 @@ TEST_F(WalkTest, AddingStepTakesFilesAndWalksFoldersOnlyWithRecursion) {
 // it is, not walked: a wipe run would otherwise destroy the files of a folder that was never
 // chosen, which a walk with recursion leaves alone.
 TEST_F(WalkTest, RunsDoNotWalkIntoALinkedFolder) {
-  ASSERT_EQ(AddFolderWalk(ctx, root), 1);
+  ASSERT_EQ(AddFolderWalk(ctx, walk, root), 1);
   std::vector<std::string> files;
-  ASSERT_EQ(FlattenFileList(list, &files), 1);
+  ASSERT_EQ(FlattenFileList(ctx, list, &files), 1);
   EXPECT_EQ(files,
             Expect({"sub/c.txt", "sub/deeper/d.txt", "link", "b.doc", "a.txt", ".hidden/e.txt"}));
 }
 
 TEST_F(WalkTest, OutputListForBothModes) {
-  ctx.sorted = false;
+  Job& job = recording.job;  // the output list is built inside a run
+  walk.sorted = false;
   InsertFile(list, root + "/sub", false);
   InsertFile(list, root + "/a.txt", false);  // in front of sub
   std::vector<OutputEntry> outputs;
-  ASSERT_EQ(BuildOutputList(list, 0, "crv98", "", &outputs), 1);
+  ASSERT_EQ(BuildOutputList(job, list, OutputMode::kPerFile, "crv98", "", &outputs), 1);
   ASSERT_EQ(outputs.size(), 3u);
   const std::vector<std::string> inputs = Expect({"a.txt", "sub/c.txt", "sub/deeper/d.txt"});
   for (size_t i = 0; i < inputs.size(); ++i) {
     EXPECT_EQ(outputs[i].name, inputs[i] + ".crv98");
     EXPECT_EQ(outputs[i].inputs, std::vector<std::string>{inputs[i]});
   }
-  EXPECT_EQ(g_job.files_left.load(), 3u);
-  EXPECT_EQ(g_job.total_bytes.load(), std::string("/a.txt/sub/c.txt/sub/deeper/d.txt").size());
+  EXPECT_EQ(job.files_left.load(), 3u);
+  EXPECT_EQ(job.total_bytes.load(), std::string("/a.txt/sub/c.txt/sub/deeper/d.txt").size());
 
-  ASSERT_EQ(BuildOutputList(list, 1, "crv98", dir / "all.crv98", &outputs), 1);
+  ASSERT_EQ(BuildOutputList(job, list, OutputMode::kSingle, "crv98", dir / "all.crv98", &outputs),
+            1);
   ASSERT_EQ(outputs.size(), 1u);
   EXPECT_EQ(outputs[0].name, dir / "all.crv98");
   EXPECT_EQ(outputs[0].inputs, inputs);
 
   FileList empty;
-  ASSERT_EQ(BuildOutputList(empty, 1, "crv98", dir / "all.crv98", &outputs), 1);
+  ASSERT_EQ(BuildOutputList(job, empty, OutputMode::kSingle, "crv98", dir / "all.crv98", &outputs),
+            1);
   EXPECT_TRUE(outputs.empty());
 
-  g_job.abort.store(1);
-  EXPECT_EQ(BuildOutputList(list, 0, "crv98", "", &outputs), 0);
+  job.RequestAbort();
+  EXPECT_EQ(BuildOutputList(job, list, OutputMode::kPerFile, "crv98", "", &outputs), 0);
   EXPECT_EQ(GetLastErrorCode(), 2581u);
 }
 

@@ -11,7 +11,10 @@
 #include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
 #include "wildcard.h"
+
+using namespace crv;
 
 namespace {
 
@@ -317,7 +320,7 @@ TEST(GetFilterFromFile, CollectsTheFilesData) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 
   FilterSet data;
-  ASSERT_EQ(GetFilterFromFile(path, &data), 1);
+  ASSERT_EQ(GetFilterFromFile(recording.job, path, &data), 1);
   EXPECT_EQ(data.name.pattern, path);
   EXPECT_EQ(data.date.from.year, 1998);
   EXPECT_EQ(data.date.from.month, 2);
@@ -334,7 +337,7 @@ TEST(GetFilterFromFile, MissingFileIsReported) {
   ScopedRecordingHost recording;
   ScratchDir dir;
   FilterSet data;
-  EXPECT_EQ(GetFilterFromFile(dir / "gone", &data), 0);
+  EXPECT_EQ(GetFilterFromFile(recording.job, dir / "gone", &data), 0);
   EXPECT_EQ(GetLastErrorCode(), 2026u);
   ASSERT_EQ(recording.host.messages.size(), 1u);
   EXPECT_EQ(recording.host.messages[0].caption, "GetFilterFromFile()");
@@ -366,7 +369,7 @@ TEST(FilterFile, IsTheCrcLineAndTheBody) {
       "[Size]\nfAll=0\nnType=1\ndwMin=3\ndwMax=9\ndwAtLeast=2\ndwAtMost=99\n"
       "[Attrib]\nfAll=0\ndwAttrib=35\nfExact=1\n";
   EXPECT_EQ(FormatFilterBody(SampleSet()), body);
-  ASSERT_EQ(SaveFilterToFile(dir / "a.flt", SampleSet()), 1);
+  ASSERT_EQ(SaveFilterToFile(recording.job, dir / "a.flt", SampleSet()), 1);
   char crc_line[32];
   std::snprintf(crc_line, sizeof crc_line, "CRC=%lx\n",
                 crc32(0L, reinterpret_cast<const Bytef*>(body.data()), body.size()));
@@ -376,10 +379,10 @@ TEST(FilterFile, IsTheCrcLineAndTheBody) {
 TEST(FilterFile, RoundTrip) {
   ScopedRecordingHost recording;
   ScratchDir dir;
-  ASSERT_EQ(SaveFilterToFile(dir / "a.flt", SampleSet()), 1);
+  ASSERT_EQ(SaveFilterToFile(recording.job, dir / "a.flt", SampleSet()), 1);
   FilterSet loaded;
   AllocateFilterMember(&loaded, At(2005, 6, 7, 8, 9, 10));
-  ASSERT_EQ(LoadFilterFromFile(dir / "a.flt", &loaded), 1);
+  ASSERT_EQ(LoadFilterFromFile(recording.job, dir / "a.flt", &loaded), 1);
   EXPECT_EQ(FormatFilterBody(loaded), FormatFilterBody(SampleSet()));
   // Only the dates are read: the hour becomes 0, the minutes stay.
   EXPECT_EQ(loaded.date.to.hour, 0);
@@ -391,7 +394,7 @@ TEST(FilterFile, OneEditedCharacterIsACrcError) {
   ScopedRecordingHost recording;
   ScratchDir dir;
   const std::string path = dir / "a.flt";
-  ASSERT_EQ(SaveFilterToFile(path, SampleSet()), 1);
+  ASSERT_EQ(SaveFilterToFile(recording.job, path, SampleSet()), 1);
   std::string text = Text(ReadBytes(path));
   const size_t at = text.find("dwMax=9");
   text[at + 6] = '8';
@@ -404,7 +407,7 @@ TEST(FilterFile, OneEditedCharacterIsACrcError) {
   FilterSet set;
   AllocateFilterMember(&set, kNow);
   const std::string before = FormatFilterBody(set);
-  EXPECT_EQ(LoadFilterFromFile(path, &set), 0);
+  EXPECT_EQ(LoadFilterFromFile(recording.job, path, &set), 0);
   EXPECT_EQ(GetLastErrorCode(), 2559u);
   EXPECT_EQ(FormatFilterBody(set), before);
   ASSERT_EQ(recording.host.messages.size(), 1u);
@@ -426,12 +429,12 @@ TEST(FilterFile, ShortCrcLoads) {
     const std::string body = FormatFilterBody(set);
     if (crc32(0L, reinterpret_cast<const Bytef*>(body.data()), body.size()) < 0x10000000) break;
   }
-  ASSERT_EQ(SaveFilterToFile(dir / "a.flt", set), 1);
+  ASSERT_EQ(SaveFilterToFile(recording.job, dir / "a.flt", set), 1);
   const std::string text = Text(ReadBytes(dir / "a.flt"));
   ASSERT_LT(text.find('\n'), 12u);
   FilterSet loaded;
   AllocateFilterMember(&loaded, kNow);
-  ASSERT_EQ(LoadFilterFromFile(dir / "a.flt", &loaded), 1);
+  ASSERT_EQ(LoadFilterFromFile(recording.job, dir / "a.flt", &loaded), 1);
   EXPECT_EQ(loaded.name.pattern, set.name.pattern);
   EXPECT_EQ(loaded.attrib.exact, 1);
 }
@@ -441,12 +444,12 @@ TEST(FilterFile, PatternWithABlankIsCutAndLaterFieldsStay) {
   ScratchDir dir;
   FilterSet saved = SampleSet();
   saved.name.pattern = "my file*";
-  ASSERT_EQ(SaveFilterToFile(dir / "a.flt", saved), 1);
+  ASSERT_EQ(SaveFilterToFile(recording.job, dir / "a.flt", saved), 1);
   FilterSet set;
   AllocateFilterMember(&set, kNow);
   set.name.all = 1;
   set.size.max = 777;
-  ASSERT_EQ(LoadFilterFromFile(dir / "a.flt", &set), 1);
+  ASSERT_EQ(LoadFilterFromFile(recording.job, dir / "a.flt", &set), 1);
   EXPECT_EQ(set.name.all, 0);
   EXPECT_EQ(set.name.pattern, "my");
   EXPECT_EQ(set.name.case_sensitive, 0);
@@ -460,13 +463,13 @@ TEST(FilterFile, Failures) {
   ScratchDir dir;
   FilterSet set;
   AllocateFilterMember(&set, kNow);
-  EXPECT_EQ(LoadFilterFromFile(dir / "none.flt", &set), 0);
+  EXPECT_EQ(LoadFilterFromFile(recording.job, dir / "none.flt", &set), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   EXPECT_EQ(
       recording.host.messages.back().text,
       "LoadFilterFromFile() : CreateFile(read) failed for " + (dir / "none.flt") + " with errno 2");
 
-  EXPECT_EQ(SaveFilterToFile(dir / "no/such.flt", set), 0);
+  EXPECT_EQ(SaveFilterToFile(recording.job, dir / "no/such.flt", set), 0);
   EXPECT_EQ(GetLastErrorCode(), 2000u);
   EXPECT_EQ(recording.host.messages.back().text,
             "SaveFilterToFile() : CreateFile(write) failed for " + (dir / "no/such.flt") +
@@ -474,7 +477,7 @@ TEST(FilterFile, Failures) {
 
   // A file without a CRC line does not load, even an empty one.
   WriteBytes(dir / "empty.flt", {});
-  EXPECT_EQ(LoadFilterFromFile(dir / "empty.flt", &set), 0);
+  EXPECT_EQ(LoadFilterFromFile(recording.job, dir / "empty.flt", &set), 0);
   EXPECT_EQ(GetLastErrorCode(), 2559u);
 }
 
@@ -484,7 +487,7 @@ TEST(FilterFile, WriteFailureIsReported) {
   FilterSet set;
   AllocateFilterMember(&set, kNow);
   SetWriteFault(2, ENOSPC);
-  EXPECT_EQ(SaveFilterToFile(dir / "a.flt", set), 0);
+  EXPECT_EQ(SaveFilterToFile(recording.job, dir / "a.flt", set), 0);
   SetWriteFault(0, 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   EXPECT_EQ(recording.host.messages.back().text, "SaveFilterToFile() : WriteFile() failed for " +

@@ -15,9 +15,12 @@
 #include "mounts.h"
 #include "recording_host.h"
 #include "scratch.h"
+#include "status.h"
 #include "wipe.h"
 #include "wipe_io.h"
 #include "wipe_run.h"
+
+using namespace crv;
 
 namespace {
 // The pass transform computed with OpenSSL: DES-ECB under the first 8 bytes of the path, a last
@@ -68,10 +71,7 @@ struct WipeHost : RecordingHost {
 
 class Wipe : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_job.host = &host;
-    SetDriveTypeOverride(kDriveFixed);
-  }
+  void SetUp() override { SetDriveTypeOverride(kDriveFixed); }
   void TearDown() override {
     SetWipePassHook({});
     SetDriveTypeOverride(kDriveUnknown);
@@ -86,6 +86,7 @@ class Wipe : public ::testing::Test {
 
   ScopedRecordingHost scoped;
   WipeHost host;
+  Job job{&host};  // the wipe run the files are wiped in
   ScratchDir dir;
   std::vector<Snapshot> snapshots;
 };
@@ -117,7 +118,7 @@ TEST_F(Wipe, EachPassIsTheTransformOfThePassBeforeAndTheFileEndsDeleted) {
     RecordPasses(path);
     WipeSettings group{c.passes, c.zeros, 0, 1, 0};
 
-    EXPECT_EQ(WipeFile(path, group, kRunTypeWipe), 1);
+    EXPECT_EQ(WipeFile(job, path, group, kRunTypeWipe), 1);
 
     if (c.mapped) {
       uint64_t cluster = Cluster(dir.path());
@@ -143,16 +144,16 @@ TEST_F(Wipe, EachPassIsTheTransformOfThePassBeforeAndTheFileEndsDeleted) {
     EXPECT_EQ(GetLastErrorCode(), 0u);
     EXPECT_TRUE(host.messages.empty());
   }
-  EXPECT_EQ(g_job.bytes_done.load(), 10000u * 3 + 8192 + 70001 * 2 + 13);
+  EXPECT_EQ(job.bytes_done.load(), 10000u * 3 + 8192 + 70001 * 2 + 13);
 }
 
 TEST_F(Wipe, WipeOnSuccessShowsNoPassLabelsAndCountsNoBytes) {
   std::string path = dir / "f.bin";
   WriteBytes(path, RandomBytes(100, 1));
-  EXPECT_EQ(WipeFile(path, WipeSettings{3, 1, 0, 1, 0}, 0), 1);
+  EXPECT_EQ(WipeFile(job, path, WipeSettings{3, 1, 0, 1, 0}, 0), 1);
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(host.fields.count(2202), 0u);
-  EXPECT_EQ(g_job.bytes_done.load(), 0u);
+  EXPECT_EQ(job.bytes_done.load(), 0u);
 }
 
 TEST_F(Wipe, AFailedViewFlushRunsTheWholeScheduleAgainBuffered) {
@@ -161,7 +162,7 @@ TEST_F(Wipe, AFailedViewFlushRunsTheWholeScheduleAgainBuffered) {
   RecordPasses(path);
   SetFlushFault(2);
 
-  EXPECT_EQ(WipeFile(path, WipeSettings{3, 1, 0, 1, 0}, kRunTypeWipe), 1);
+  EXPECT_EQ(WipeFile(job, path, WipeSettings{3, 1, 0, 1, 0}, kRunTypeWipe), 1);
 
   ASSERT_EQ(snapshots.size(), 4u);
   std::vector<std::pair<int, bool>> order;
@@ -216,16 +217,16 @@ TEST_F(Wipe, SkippedFilesStayAndGuardedFilesAreWipedWhenTheMaskAllows) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     host.lines.clear();
-    g_job.bytes_done = 0;
+    job.bytes_done = 0;
     std::string path = dir / c.name;
     std::vector<uint8_t> data = RandomBytes(50, 3);
     WriteBytes(path, data);
     if (c.read_only) chmod(path.c_str(), 0444);
 
-    EXPECT_EQ(WipeFile(path, WipeSettings{2, 1, c.mask, 1, 0}, kRunTypeWipe), 1);
+    EXPECT_EQ(WipeFile(job, path, WipeSettings{2, 1, c.mask, 1, 0}, kRunTypeWipe), 1);
 
     EXPECT_EQ(GetLastErrorCode(), 0u);
-    EXPECT_EQ(g_job.bytes_done.load(), 50u);
+    EXPECT_EQ(job.bytes_done.load(), 50u);
     if (c.line) {
       EXPECT_EQ(host.lines, std::vector<std::string>{c.line});
       EXPECT_EQ(ReadBytes(path), data);
@@ -254,7 +255,7 @@ TEST_F(Wipe, FoldersLeftEmptyAreRemovedUpToTheFirstThatIsNot) {
     if (c.sibling) WriteBytes(root / "a/other.txt", {2});
     WriteBytes(root / "a/b/f.txt", RandomBytes(10, 4));
 
-    EXPECT_EQ(WipeFile(root / "a/b/f.txt", WipeSettings{1, 0, 0, c.keep_folders, 0}, 2), 1);
+    EXPECT_EQ(WipeFile(job, root / "a/b/f.txt", WipeSettings{1, 0, 0, c.keep_folders, 0}, 2), 1);
 
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
@@ -266,7 +267,7 @@ TEST_F(Wipe, FoldersLeftEmptyAreRemovedUpToTheFirstThatIsNot) {
 
 TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
   std::string missing = dir / "missing.txt";
-  EXPECT_EQ(WipeFile(missing, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+  EXPECT_EQ(WipeFile(job, missing, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].caption, "WipeFile()");
@@ -278,7 +279,7 @@ TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
   std::string target = dir / "target.txt", link = dir / "link.txt";
   WriteBytes(target, {1, 2, 3});
   std::filesystem::create_symlink(target, link);
-  EXPECT_EQ(WipeFile(link, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+  EXPECT_EQ(WipeFile(job, link, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   EXPECT_EQ(host.messages.back().text,
             "WipeFile() : CreateFile(read) failed for " + link + " with errno 40");
@@ -288,14 +289,14 @@ TEST_F(Wipe, AFailureIsReportedAndLeavesTheFileInPlace) {
   std::string path = dir / "f.bin";
   WriteBytes(path, RandomBytes(100, 5));
   SetDriveTypeOverride(kDriveRemote);
-  g_job.bytes_done = 0;
+  job.bytes_done = 0;
   SetWriteFault(2, EIO);
-  EXPECT_EQ(WipeFile(path, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+  EXPECT_EQ(WipeFile(job, path, WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   EXPECT_EQ(host.messages.back().text,
             "WipeFile() : WriteFile() failed for 100 bytes with errno 5");
   EXPECT_EQ(ReadBytes(path).size(), 100u);
-  EXPECT_EQ(g_job.bytes_done.load(), 100u);
+  EXPECT_EQ(job.bytes_done.load(), 100u);
 }
 
 // A pass that could not read its data, or overwrites that could not be flushed to the disk, are
@@ -319,7 +320,7 @@ TEST_F(Wipe, UnreadOrUnflushedPassesLeaveTheFileInPlace) {
     WriteBytes(dir / "f.bin", RandomBytes(100, 6));
     SetReadFault(t.read_fault, EIO);
     SetFileFlushFault(t.flush_fault, EIO);
-    EXPECT_EQ(WipeFile(dir / "f.bin", WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
+    EXPECT_EQ(WipeFile(job, dir / "f.bin", WipeSettings{3, 1, 0, 0, 0}, kRunTypeWipe), 1);
     ClearFileFaults();
     EXPECT_EQ(GetLastErrorCode(), t.code);
     EXPECT_EQ(host.messages.back().text, t.text);
@@ -332,10 +333,10 @@ TEST_F(Wipe, AbortBetweenPassesStopsTheRunAndLeavesTheFile) {
   std::vector<uint8_t> data = RandomBytes(10000, 6);
   WriteBytes(first, data);
   WriteBytes(second, data);
-  SetWipePassHook([&](int, bool) { g_job.abort = 1; });
+  SetWipePassHook([&](int, bool) { job.RequestAbort(); });
   WipeSettings group{3, 1, 0, 0, 0};
 
-  EXPECT_EQ(WipeFiles({first, second}, &group), 0);
+  EXPECT_EQ(WipeFiles(job, {first, second}, &group), 0);
 
   EXPECT_EQ(GetLastErrorCode(), 2581u);
   data.resize(Cluster(dir.path()) * 3, 0);
@@ -348,10 +349,10 @@ TEST_F(Wipe, TheQuestionDecidesEachFileUntilConfirmingIsSwitchedOff) {
   std::string a = dir / "a.txt", b = dir / "b.txt", c = dir / "c.txt";
   for (const std::string& p : {a, b, c}) WriteBytes(p, RandomBytes(1234, 7));
   host.wipe_answers = {{0, 1}, {1, 0}};  // no to a; yes to b and stop asking
-  g_job.files_left = 3;
+  job.files_left = 3;
   WipeSettings group{2, 1, 0, 1, 1};
 
-  EXPECT_EQ(WipeFiles({a, b, c}, &group), 1);
+  EXPECT_EQ(WipeFiles(job, {a, b, c}, &group), 1);
 
   EXPECT_EQ(GetLastErrorCode(), 0u);
   EXPECT_EQ(host.asked, (std::vector<std::string>{a, b}));
@@ -361,15 +362,15 @@ TEST_F(Wipe, TheQuestionDecidesEachFileUntilConfirmingIsSwitchedOff) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(host.lines, (std::vector<std::string>{"Wiping b.txt", "Wiping c.txt"}));
   EXPECT_EQ(host.fields[2188], "0 file(s) left ");
-  EXPECT_EQ(g_job.bytes_done.load(), 3u * 1234);
+  EXPECT_EQ(job.bytes_done.load(), 3u * 1234);
 }
 
 TEST_F(Wipe, WithoutAHostNothingIsWipedWhileConfirming) {
   std::string a = dir / "a.txt";
   WriteBytes(a, {1, 2, 3});
-  g_job.host = nullptr;
+  job.host = nullptr;
   WipeSettings group{2, 1, 0, 1, 1};
-  EXPECT_EQ(WipeFiles({a}, &group), 1);
+  EXPECT_EQ(WipeFiles(job, {a}, &group), 1);
   EXPECT_EQ(ReadBytes(a), (std::vector<uint8_t>{1, 2, 3}));
 }
 
