@@ -12,11 +12,13 @@
 #include "status.h"
 #include "user_folders.h"
 
+namespace crv {
+
 namespace {
 constexpr const char* kOp = "RegisterFileClasses";
 
-int SetDefault(const std::string& name, const std::string& text) {
-  return StoreRegString(kRegClasses, name, nullptr, text);
+int SetDefault(Context& ctx, const std::string& name, const std::string& text) {
+  return StoreRegString(ctx, kRegClasses, name, nullptr, text);
 }
 
 // program as one argument of a desktop entry's Exec line: quoted, with the characters that
@@ -44,18 +46,18 @@ std::string ShellWord(const std::string& program) {
   return word + "'";
 }
 
-int WriteDesktopFile(const std::string& folder, const std::string& name, const std::string& text,
-                     unsigned mode) {
-  if (!CreatePrivateFolders(folder)) return ReportFailure(kOp, 2040, {folder});
+int WriteDesktopFile(Context& ctx, const std::string& folder, const std::string& name,
+                     const std::string& text, unsigned mode) {
+  if (!CreatePrivateFolders(folder)) return ReportFailure(ctx, kOp, 2040, {folder});
   std::string path = folder + "/" + name;
   File out;
-  if (!CreateFileWrite(path, &out, mode)) return ReportFailure(kOp, 2000, {path, errno});
+  if (!CreateFileWrite(path, &out, mode)) return ReportFailure(ctx, kOp, 2000, {path, errno});
   if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size()))
-    return ReportFailure(kOp, 2001, {text.size(), errno});
-  if (!out.Close()) return ReportFailure(kOp, 2001, {text.size(), errno});
+    return ReportFailure(ctx, kOp, 2001, {text.size(), errno});
+  if (!out.Close()) return ReportFailure(ctx, kOp, 2001, {text.size(), errno});
   // A file left by an earlier registration keeps its mode unless told; launchers must be
   // executable for the file managers that run them.
-  if (!SetFileMode(path, mode)) return ReportFailure(kOp, 2000, {path, errno});
+  if (!SetFileMode(path, mode)) return ReportFailure(ctx, kOp, 2000, {path, errno});
   return 1;
 }
 
@@ -67,28 +69,30 @@ void RefreshCache(const char* tool, const std::string& folder) {
 }
 }  // namespace
 
-int RegisterClassKeys(const std::string& program) {
+int RegisterClassKeys(Context& ctx, const std::string& program) {
   const std::string clsid = std::string("CLSID\\") + kExtensionClassId;
-  if (!SetDefault(".crv98", "Corvid") || !SetDefault("Corvid", "Corvid 98 File") ||
-      !SetDefault("Corvid\\shell\\open\\command", program + " -d \"%1\"") ||
-      !SetDefault("Corvid\\DefaultIcon", program + ",0") || !SetDefault(clsid, "Corvid 98"))
+  if (!SetDefault(ctx, ".crv98", "Corvid") || !SetDefault(ctx, "Corvid", "Corvid 98 File") ||
+      !SetDefault(ctx, "Corvid\\shell\\open\\command", program + " -d \"%1\"") ||
+      !SetDefault(ctx, "Corvid\\DefaultIcon", program + ",0") ||
+      !SetDefault(ctx, clsid, "Corvid 98"))
     return 0;
   RegKey server;
-  if (!CreateRegKey(&server, kRegClasses, clsid + "\\InProcServer32")) return 0;
+  if (!CreateRegKey(ctx, &server, kRegClasses, clsid + "\\InProcServer32")) return 0;
   const std::string dll = "CRV98S.DLL", model = "Apartment";
-  if (!SetRegValue(server, nullptr, dll.c_str(), REG_SZ, static_cast<uint32_t>(dll.size() + 1)) ||
-      !SetRegValue(server, "ThreadingModel", model.c_str(), REG_SZ,
+  if (!SetRegValue(ctx, server, nullptr, dll.c_str(), REG_SZ,
+                   static_cast<uint32_t>(dll.size() + 1)) ||
+      !SetRegValue(ctx, server, "ThreadingModel", model.c_str(), REG_SZ,
                    static_cast<uint32_t>(model.size() + 1)))
     return 0;
   for (const char* owner : {"*", "Directory", "Drive", "Folder"})
-    if (!SetDefault(std::string(owner) + "\\shellex\\ContextMenuHandlers\\Corvid 98",
+    if (!SetDefault(ctx, std::string(owner) + "\\shellex\\ContextMenuHandlers\\Corvid 98",
                     kExtensionClassId))
       return 0;
   SetLastErrorCode(0);
   return 1;
 }
 
-int RegisterDesktopFiles(const std::string& program) {
+int RegisterDesktopFiles(Context& ctx, const std::string& program) {
   const std::string data = UserDataFolder();
   const std::string exec = ExecProgram(program) + " -d %F";
   const std::string action = "Decrypt with Corvid 98";
@@ -118,12 +122,12 @@ int RegisterDesktopFiles(const std::string& program) {
       "\nProfiles=decrypt;\n\n[X-Action-Profile decrypt]\nMimeTypes=" + kContainerMimeType +
       ";\nExec=" + exec + "\n";
   const std::string script = "#!/bin/sh\nexec " + ShellWord(program) + " -d \"$@\"\n";
-  if (!WriteDesktopFile(data + "/mime/packages", "corvid98.xml", mime, 0644) ||
-      !WriteDesktopFile(data + "/applications", "corvid98.desktop", entry, 0644) ||
-      !WriteDesktopFile(data + "/kio/servicemenus", "corvid98.desktop", dolphin, 0755) ||
-      !WriteDesktopFile(data + "/nemo/actions", "corvid98.nemo_action", nemo, 0644) ||
-      !WriteDesktopFile(data + "/file-manager/actions", "corvid98.desktop", actions, 0644) ||
-      !WriteDesktopFile(data + "/nautilus/scripts", action, script, 0755))
+  if (!WriteDesktopFile(ctx, data + "/mime/packages", "corvid98.xml", mime, 0644) ||
+      !WriteDesktopFile(ctx, data + "/applications", "corvid98.desktop", entry, 0644) ||
+      !WriteDesktopFile(ctx, data + "/kio/servicemenus", "corvid98.desktop", dolphin, 0755) ||
+      !WriteDesktopFile(ctx, data + "/nemo/actions", "corvid98.nemo_action", nemo, 0644) ||
+      !WriteDesktopFile(ctx, data + "/file-manager/actions", "corvid98.desktop", actions, 0644) ||
+      !WriteDesktopFile(ctx, data + "/nautilus/scripts", action, script, 0755))
     return 0;
   RefreshCache("update-mime-database", data + "/mime");
   RefreshCache("update-desktop-database", data + "/applications");
@@ -131,8 +135,10 @@ int RegisterDesktopFiles(const std::string& program) {
   return 1;
 }
 
-int RegisterFileClasses() {
+int RegisterFileClasses(Context& ctx) {
   std::string program;
-  if (!GetExecutablePath(&program)) return ReportFailure(kOp, 2014, {"/proc/self/exe", errno});
-  return RegisterClassKeys(program) && RegisterDesktopFiles(program);
+  if (!GetExecutablePath(&program)) return ReportFailure(ctx, kOp, 2014, {"/proc/self/exe", errno});
+  return RegisterClassKeys(ctx, program) && RegisterDesktopFiles(ctx, program);
 }
+
+}  // namespace crv

@@ -15,35 +15,35 @@
 #include "status.h"
 #include "string_table.h"
 
-std::string g_login_block;
+namespace crv {
+
+Secret g_login_block;
 std::string g_stored_check_value;
 
 namespace {
 constexpr size_t kLoginBlockDigits = 64;
 
-void Wipe(std::string* secret) {
-  SecureZero(secret->data(), secret->size());
-  secret->clear();
-}
-
 // A password field holds at most 32 characters; the rules see what the field holds.
-std::string Field(const std::string& typed) {
-  return typed.substr(0, kMaxPasswordLength);
+Secret Field(const Secret& typed) {
+  Secret field;
+  field.assign(typed.data(), std::min(typed.size(), kMaxPasswordLength));
+  return field;
 }
 
 // The length and special-character rules; a broken one is shown under op. 1 when both pass.
-int CheckPolicy(const char* op, const PasswordPolicy& policy, const std::string& password) {
+int CheckPolicy(Context& ctx, const char* op, const PasswordPolicy& policy,
+                const Secret& password) {
   // The messages name the dialog, not the password: a password is never shown.
   if (policy.needs_min_len && password.size() < policy.min_len)
-    return ReportFailure(op, 2568, {policy.min_len, kMaxPasswordLength}, kReportShow);
+    return ReportFailure(ctx, op, 2568, {policy.min_len, kMaxPasswordLength}, kReportShow);
   if (policy.needs_special && CountSpecialChars(password) < policy.min_special)
-    return ReportFailure(op, 2572, {policy.min_special}, kReportShow);
+    return ReportFailure(ctx, op, 2572, {policy.min_special}, kReportShow);
   return 1;
 }
 
-int Ask(const std::string& caption, const std::string& prompt, std::string* password) {
+int Ask(Context& ctx, const std::string& caption, const std::string& prompt, Secret* password) {
   password->clear();
-  return g_job.host && g_job.host->AskPassword(caption, prompt, password);
+  return ctx.host && ctx.host->AskPassword(caption, prompt, password);
 }
 
 uint32_t DefaultOf(const char* name) {
@@ -52,23 +52,30 @@ uint32_t DefaultOf(const char* name) {
 }
 }  // namespace
 
-std::string PasswordHex(const std::string& password) {
-  std::string field = Field(password);
-  std::string hex = bytes_to_hex(reinterpret_cast<const uint8_t*>(field.data()), field.size());
-  Wipe(&field);
+Secret PasswordHex(const Secret& password) {
+  // Written digit by digit into the secret: no copy of the password's hex is left behind.
+  static const char kDigits[] = "0123456789ABCDEF";
+  size_t count = std::min(password.size(), kMaxPasswordLength);
+  Secret hex;
+  hex.resize(2 * count);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t c = static_cast<uint8_t>(password[i]);
+    hex.data()[2 * i] = kDigits[c >> 4];
+    hex.data()[2 * i + 1] = kDigits[c & 15];
+  }
   return hex;
 }
 
-std::string LoginBlock(const std::string& password) {
-  std::string block = PasswordHex(password);
+Secret LoginBlock(const Secret& password) {
+  Secret block = PasswordHex(password);
   block.resize(kLoginBlockDigits, '0');
   return block;
 }
 
-int DeriveMasterKey(const std::string& login_block, MasterKey* master) {
-  if (!IsHexKey(login_block, kLoginBlockDigits)) return 0;
+int DeriveMasterKey(const Secret& login_block, MasterKey* master) {
+  if (!IsHexKey(login_block.str(), kLoginBlockDigits)) return 0;
   uint8_t block[kLoginBlockDigits / 2];
-  hex_to_bytes(login_block, block, sizeof block);
+  hex_to_bytes(login_block.str(), block, sizeof block);
   rmd160_digest digest = rmd160(block, sizeof block);
   std::copy(digest.begin(), digest.begin() + sizeof master->bytes, master->bytes);
   SecureZero(block, sizeof block);
@@ -76,7 +83,7 @@ int DeriveMasterKey(const std::string& login_block, MasterKey* master) {
   return 1;
 }
 
-int LoginCheckValue(const std::string& login_block, std::string* check) {
+int LoginCheckValue(const Secret& login_block, std::string* check) {
   MasterKey master;
   if (!DeriveMasterKey(login_block, &master)) return 0;
   des_key_schedule k1, k2;
@@ -90,14 +97,14 @@ int LoginCheckValue(const std::string& login_block, std::string* check) {
   return 1;
 }
 
-int CheckPassword(const std::string& login_block, const std::string& stored) {
+int CheckPassword(const Secret& login_block, const std::string& stored) {
   std::string check;
   return LoginCheckValue(login_block, &check) && check == stored;
 }
 
-uint32_t CountSpecialChars(const std::string& password) {
+uint32_t CountSpecialChars(const Secret& password) {
   uint32_t count = 0;
-  for (char c : password)
+  for (char c : password.str())
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) ++count;
   return count;
 }
@@ -112,109 +119,92 @@ PasswordPolicy CurrentPolicy() {
   return {p.needs_min_len != 0, p.min_key_len, p.needs_special_chars != 0, p.min_special_chars};
 }
 
-int ReadStoredCheckValue(std::string* check) {
+int ReadStoredCheckValue(Context& ctx, std::string* check) {
   RegKey key;
-  if (!OpenRegKey(&key, kRegProduct, "Passwords")) return 0;
+  if (!OpenRegKey(ctx, &key, kRegProduct, "Passwords")) return 0;
   char buffer[34] = {};
   uint32_t size = 33;
-  if (!QueryRegValue(key, "Login Key", buffer, REG_SZ, &size)) return 0;
+  if (!QueryRegValue(ctx, key, "Login Key", buffer, REG_SZ, &size)) return 0;
   *check = std::string(buffer, strnlen(buffer, size));
   return 1;
 }
 
-int LoginDialog() {
+int LoginDialog(Context& ctx) {
   g_logged_in = false;
-  std::string password;
-  while (Ask("Enter your Login Password", "Login Password:", &password)) {
-    std::string block = LoginBlock(password);
-    Wipe(&password);
+  Secret password;
+  while (Ask(ctx, "Enter your Login Password", "Login Password:", &password)) {
+    Secret block = LoginBlock(password);
+    password.clear();
     if (CheckPassword(block, g_stored_check_value)) {
       g_login_block = block;
-      Wipe(&block);
       g_logged_in = true;
       SetLastErrorCode(0);
       return 1;
     }
-    Wipe(&block);
-    ReportFailure("OnOK", 2567, {}, kReportShow);  // no limit on attempts
+    ReportFailure(ctx, "OnOK", 2567, {}, kReportShow);  // no limit on attempts
   }
-  Wipe(&password);
   g_logged_in = false;
   return 0;
 }
 
-int CheckFirstRunPassword(const std::string& password, const std::string& confirmation,
+int CheckFirstRunPassword(Context& ctx, const Secret& password, const Secret& confirmation,
                           const PasswordPolicy& policy) {
   if (PasswordHex(password) != PasswordHex(confirmation))
-    return ReportFailure("OnOK", 2569, {}, kReportShow);
-  std::string field = Field(password);
-  int ok = CheckPolicy("OnOK", policy, field);
-  Wipe(&field);
-  return ok;
+    return ReportFailure(ctx, "OnOK", 2569, {}, kReportShow);
+  return CheckPolicy(ctx, "OnOK", policy, Field(password));
 }
 
-int FirstRunLoginDialog() {
+int FirstRunLoginDialog(Context& ctx) {
   g_logged_in = false;
   PasswordPolicy policy = FirstRunPolicy();
-  std::string password, confirmation;
+  Secret password, confirmation;
   int ok = 0;
-  while (!ok && Ask("Please choose your Login Password", "Login Password:", &password) &&
-         Ask("Please choose your Login Password", "Confirmation:", &confirmation)) {
-    ok = CheckFirstRunPassword(password, confirmation, policy);
+  while (!ok && Ask(ctx, "Please choose your Login Password", "Login Password:", &password) &&
+         Ask(ctx, "Please choose your Login Password", "Confirmation:", &confirmation)) {
+    ok = CheckFirstRunPassword(ctx, password, confirmation, policy);
     if (ok) g_login_block = LoginBlock(password);
   }
-  Wipe(&password);
-  Wipe(&confirmation);
   g_logged_in = ok;
   if (ok) SetLastErrorCode(0);
   return ok;
 }
 
-int OnChange(const LoginChange& page, LoginField* focus) {
+int OnChange(Context& ctx, const LoginChange& page, LoginField* focus) {
   *focus = kLoginFieldNone;
-  std::string old_block = LoginBlock(page.old_password);
+  Secret old_block = LoginBlock(page.old_password);
   std::string stored;
-  if (!ReadStoredCheckValue(&stored)) {
-    Wipe(&old_block);
-    return 0;
-  }
+  if (!ReadStoredCheckValue(ctx, &stored)) return 0;
   if (!CheckPassword(old_block, stored)) {
-    Wipe(&old_block);
     *focus = kLoginFieldOld;
-    return ReportFailure("OnChange", 2567, {}, kReportShow);
+    return ReportFailure(ctx, "OnChange", 2567, {}, kReportShow);
   }
-  std::string field = Field(page.new_password);
-  int policy_ok = CheckPolicy("OnChange", page.policy, field);
-  Wipe(&field);
-  if (!policy_ok) {
-    Wipe(&old_block);
+  if (!CheckPolicy(ctx, "OnChange", page.policy, Field(page.new_password))) {
     *focus = kLoginFieldNew;
     return 0;
   }
   if (PasswordHex(page.new_password) != PasswordHex(page.confirmation)) {
-    Wipe(&old_block);
     *focus = kLoginFieldConfirm;
-    return ReportFailure("OnChange", 2569, {}, kReportShow);
+    return ReportFailure(ctx, "OnChange", 2569, {}, kReportShow);
   }
-  std::string new_block = LoginBlock(page.new_password);
+  Secret new_block = LoginBlock(page.new_password);
 
-  LogRecord* log = g_job.log;
-  AddMsgToLog(log, FormatMsg(LoadString(1855), {TimeStampText(true)}));
-  AddMsgToLog(log, "Old keys:");
+  LogRecord* log = ctx.log;
+  AddMsgToLog(ctx, log, FormatMsg(LoadString(1855), {TimeStampText(true)}));
+  AddMsgToLog(ctx, log, "Old keys:");
   int resealed = 0;
-  if (LogSealedKeySet(log)) {
-    resealed = ResealKeySet(old_block, new_block);
+  if (LogSealedKeySet(ctx, log)) {
+    resealed = ResealKeySet(ctx, old_block, new_block);
     if (resealed) {
       g_login_block = new_block;
-      AddMsgToLog(log, "New keys:");
-      if (LogSealedKeySet(log))
-        ShowMessage("Info", LoadString(1931), kIconInfo);
+      AddMsgToLog(ctx, log, "New keys:");
+      if (LogSealedKeySet(ctx, log))
+        ShowMessage(ctx, "Info", LoadString(1931), kIconInfo);
       else
         resealed = -1;  // the listing failed: the procedure stops here
     }
-    if (resealed >= 0) StoreRegDword(kRegProduct, "General", "Login Key", 1);
+    if (resealed >= 0) StoreRegDword(ctx, kRegProduct, "General", "Login Key", 1);
   }
-  Wipe(&old_block);
-  Wipe(&new_block);
   return resealed != 0 ? 1 : 0;
 }
+
+}  // namespace crv

@@ -14,6 +14,8 @@
 #include "status.h"
 #include "user_folders.h"
 
+namespace crv {
+
 namespace {
 constexpr const char* kFirstRunCancelled =
     "No login password was chosen. Corvid 98 needs one before its first start and ends now.";
@@ -42,7 +44,7 @@ bool FallsBackToDefault(const SettingRow& row) {
 }
 }  // namespace
 
-int CheckPerUserInstall() {
+int CheckPerUserInstall(Context& ctx) {
   const std::string folder = SettingsFolder();
   const std::string lock_path = folder + "/peruser.lock";
   // A first run that succeeded is checked once more; a marker that still cannot be read then
@@ -50,7 +52,7 @@ int CheckPerUserInstall() {
   for (int pass = 0; pass < 2; ++pass) {
     FileLock lock;
     if (!CreatePrivateFolders(folder) || !LockFileExclusive(lock_path, &lock))
-      return ReportFailure("CheckPerUserInstall", 2000, {lock_path, errno});
+      return ReportFailure(ctx, "CheckPerUserInstall", 2000, {lock_path, errno});
     std::string installed;
     if (ProbeRegValue("UnInstall", "Installed", &installed) == 1 && installed.size() <= 4) {
       SetLastErrorCode(0);
@@ -58,14 +60,14 @@ int CheckPerUserInstall() {
     }
     if (pass == 1) break;
     g_first_run = true;
-    if (!FirstRunSetup()) return 0;
+    if (!FirstRunSetup(ctx)) return 0;
   }
   return 0;
 }
 
-int FirstRunSetup() {
-  if (!FirstRunLoginDialog()) {
-    ShowMessage("FirstRunSetup()", kFirstRunCancelled, kIconQuestion);
+int FirstRunSetup(Context& ctx) {
+  if (!FirstRunLoginDialog(ctx)) {
+    ShowMessage(ctx, "FirstRunSetup()", kFirstRunCancelled, kIconQuestion);
     SetLastErrorCode(2581);
     return 0;
   }
@@ -75,49 +77,51 @@ int FirstRunSetup() {
     const SettingRow& row = kSettingRows[i];
     if (section != row.section) {
       section = row.section;
-      if (!CreateRegKey(&key, kRegProduct, section)) return 0;
+      if (!CreateRegKey(ctx, &key, kRegProduct, section)) return 0;
     }
     if (row.sealed) {
       // The check value and the default keys, sealed under the new password, in one go at the
       // first of their rows.
       if (std::strcmp(row.name, "Login Key") == 0 &&
-          !WriteSealedKeySet(key, g_login_block, DefaultKeySet()))
+          !WriteSealedKeySet(ctx, key, g_login_block, DefaultKeySet()))
         return 0;
       continue;
     }
     std::string bytes = RowBytes(row, g_default_settings);
-    if (!SetRegValue(key, row.name, bytes.data(), row.type, static_cast<uint32_t>(bytes.size())))
+    if (!SetRegValue(ctx, key, row.name, bytes.data(), row.type,
+                     static_cast<uint32_t>(bytes.size())))
       return 0;
   }
   // Per-user registration needs no rights: it always runs.
-  return RegisterFileClasses();
+  return RegisterFileClasses(ctx);
 }
 
-int LoginAndLoadSettings() {
-  if (!ReadStoredCheckValue(&g_stored_check_value)) return 0;
-  if (!g_first_run) LoginDialog();
+int LoginAndLoadSettings(Context& ctx) {
+  if (!ReadStoredCheckValue(ctx, &g_stored_check_value)) return 0;
+  if (!g_first_run) LoginDialog(ctx);
   if (!g_logged_in) {
     LoadDefaultSettings();
     SetLastErrorCode(0);
     return 1;
   }
-  return LoadSettings();
+  return LoadSettings(ctx);
 }
 
-int LoadSettings() {
+int LoadSettings(Context& ctx) {
   Settings loaded = g_default_settings;
   for (const char* section : kLoadOrder) {
     RegKey key;
-    if (!OpenRegKey(&key, kRegProduct, section)) return 0;
+    if (!OpenRegKey(ctx, &key, kRegProduct, section)) return 0;
     for (size_t i = 0; i < kSettingRowCount; ++i) {
       const SettingRow& row = kSettingRows[i];
       if (std::strcmp(row.section, section) != 0 || row.sealed) continue;
-      if (!QuerySetting(key, row, &loaded) && !FallsBackToDefault(row)) return 0;
+      if (!QuerySetting(ctx, key, row, &loaded) && !FallsBackToDefault(row)) return 0;
     }
     if (std::strcmp(section, "Passwords") == 0) {
       KeySet keys;
-      if (!LoadKeySet(g_login_block, &keys)) return 0;
+      if (!LoadKeySet(ctx, g_login_block, &keys)) return 0;
       for (size_t slot = 0; slot < kKeySetSize; ++slot) loaded.passwords.keys[slot] = keys[slot];
+      WipeKeySet(&keys);
       loaded.passwords.login_key = g_stored_check_value;
     }
   }
@@ -126,3 +130,5 @@ int LoadSettings() {
   SetLastErrorCode(0);
   return 1;
 }
+
+}  // namespace crv

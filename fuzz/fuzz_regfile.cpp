@@ -9,20 +9,24 @@
 #include "job.h"
 #include "regfile.h"
 #include "registry.h"
+#include "status.h"
 #include "tempname.h"
 #include "user_folders.h"
 #include "wipe_io.h"
+
+using namespace crv;
 
 namespace {
 // A scratch input file and a scratch settings folder beside it, removed at exit.
 struct Scratch {
   Scratch() {
-    if (!GetFileNameTemp(&input)) return;
+    if (!CreateTempFile(&input, "")) return;
     config = input + ".config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     // The store stays open in the process, as in the program: closing its last connection after
     // every input would checkpoint and sync the store each time.
-    StoreRegString(kRegClasses, "fuzz", "", "scratch");
+    Context ctx;  // no host: failures are not shown
+    StoreRegString(ctx, kRegClasses, "fuzz", "", "scratch");
   }
   ~Scratch() {
     CloseRegistry();
@@ -48,7 +52,8 @@ void Import(const std::string& path, const std::string& text) {
     if (!CreateFileWrite(path, &out, 0600)) return;
     if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size())) return;
   }
-  ImportRegistry(path);
+  Context ctx;
+  ImportRegistry(ctx, path);
   SetLastErrorCode(0);
 }
 

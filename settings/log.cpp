@@ -13,7 +13,9 @@
 #include "settings_table.h"
 #include "status.h"
 #include "string_table.h"
-#include "tempname.h"
+#include "temp_file.h"
+
+namespace crv {
 
 namespace {
 constexpr size_t kTrimChunk = 32768;
@@ -42,15 +44,16 @@ std::string Text(unsigned id) {
 }
 }  // namespace
 
-std::unique_ptr<LogRecord> CreateFileLog(const std::string& target, const std::string& folder) {
+std::unique_ptr<LogRecord> CreateFileLog(Context& ctx, const std::string& target,
+                                         const std::string& folder) {
   std::string name;
-  if (!GetFileNameTemp(&name, folder)) return nullptr;
+  if (!GetFileNameTemp(ctx, &name, folder)) return nullptr;
   DeleteFile(name);
   auto log = std::make_unique<LogRecord>();
   log->path = WithTxtExtension(name);
   // An existing log that cannot be read must not be replaced by an empty working copy at exit.
   if (!CopyFileReplace(target, log->path) && errno != ENOENT) {
-    ReportFailure("CreateFileLog", 2013, {target, log->path, static_cast<long>(errno)});
+    ReportFailure(ctx, "CreateFileLog", 2013, {target, log->path, static_cast<long>(errno)});
     return nullptr;
   }
   // The copy took the log's permissions; in a shared temporary folder only the user may read it.
@@ -58,41 +61,42 @@ std::unique_ptr<LogRecord> CreateFileLog(const std::string& target, const std::s
   if (!OpenFileAppend(log->path, &log->file)) {
     int error = errno;
     DeleteFile(log->path);
-    ReportFailure("CreateFileLog", 2000, {log->path, static_cast<long>(error)});
+    ReportFailure(ctx, "CreateFileLog", 2000, {log->path, static_cast<long>(error)});
     return nullptr;
   }
   SetLastErrorCode(0);
   return log;
 }
 
-int AddMsgToLog(LogRecord* log, const std::string& text) {
+int AddMsgToLog(Context& ctx, LogRecord* log, const std::string& text) {
   if (!log || !log->file.IsOpen()) return 0;
   // One write of text and CR LF to a file opened for appending: no seek, no interleaving.
   if (!AppendLogLine(log, text))
-    return ReportFailure("AddMsgToLog", 2001,
+    return ReportFailure(ctx, "AddMsgToLog", 2001,
                          {static_cast<unsigned long>(text.size() + 2), static_cast<long>(errno)},
                          kReportShow);
   return 1;
 }
 
-int AddRunLineToLog(LogRecord* log, uint32_t level, uint32_t needed, const std::string& text) {
-  if (level < needed) return 1;
-  return AddMsgToLog(log, text);
+int AddRunLineToLog(Context& ctx, LogRecord* log, LogLevel level, LogLevel needed,
+                    const std::string& text) {
+  if (Number(level) < Number(needed)) return 1;
+  return AddMsgToLog(ctx, log, text);
 }
 
-int MergeAndCloseLogFile(std::unique_ptr<LogRecord> log, const std::string& target, int kind,
-                         std::string* merged_to) {
+int MergeAndCloseLogFile(Context& ctx, std::unique_ptr<LogRecord> log, const std::string& target,
+                         int kind, std::string* merged_to) {
   if (merged_to) merged_to->clear();
   if (!log) return 1;
-  if (g_job.log == log.get()) g_job.log = nullptr;
-  if (g_job.output_list_file == log.get()) g_job.output_list_file = nullptr;
+  // Its own failures must not be logged into it, nor anything after it is freed.
+  if (ctx.log == log.get()) ctx.log = nullptr;
   log->file.Close();
 
   std::string name = target;
   bool merged = true;
   while (!CopyFileReplace(log->path, name)) {
-    ReportFailure("MergeAndCloseLogFile", 2013, {log->path, name, static_cast<long>(errno)});
-    Host* host = g_job.host;
+    ReportFailure(ctx, "MergeAndCloseLogFile", 2013, {log->path, name, static_cast<long>(errno)});
+    Host* host = ctx.host;
     std::string title = Text(kind == kLogFile ? 1889 : 1784);
     std::string filter = Text(kind == kLogFile ? 1888 : 1782);
     if (!host || !host->AskSaveFileName(title, filter, kind == kLogFile ? "log" : "dec", &name)) {
@@ -104,9 +108,9 @@ int MergeAndCloseLogFile(std::unique_ptr<LogRecord> log, const std::string& targ
   if (merged && g_logged_in && name != target) {
     const char* setting = kind == kLogFile ? "LogFile" : "ListFile";
     std::string question = FormatMsg(Text(1892), {setting, name});
-    if (ShowMessage("MergeAndCloseLogFile()", question, kIconQuestion) == kAnswerYes) {
+    if (ShowMessage(ctx, "MergeAndCloseLogFile()", question, kIconQuestion) == kAnswerYes) {
       const char* section = kind == kLogFile ? "General" : "Decryption";
-      if (StoreRegString(kRegProduct, section, setting, name)) {
+      if (StoreRegString(ctx, kRegProduct, section, setting, name)) {
         if (kind == kLogFile)
           g_settings.general.log_file = name;
         else
@@ -117,42 +121,43 @@ int MergeAndCloseLogFile(std::unique_ptr<LogRecord> log, const std::string& targ
 
   if (merged && merged_to) *merged_to = name;
   if (!DeleteFile(log->path))
-    ReportFailure("MergeAndCloseLogFile", 2002, {log->path, static_cast<long>(errno)});
+    ReportFailure(ctx, "MergeAndCloseLogFile", 2002, {log->path, static_cast<long>(errno)});
   return 1;
 }
 
-int LimitLogFileSize(const std::string& path, uint32_t max_kb) {
+int LimitLogFileSize(Context& ctx, const std::string& path, uint32_t max_kb) {
   File in;
   if (!OpenFileRead(path, &in))
-    return ReportFailure("LimitLogFileSize", 2014, {path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2014, {path, static_cast<long>(errno)});
   uint64_t size = 0;
   uint64_t keep = static_cast<uint64_t>(max_kb) * 1024;
   if (!GetFileSize(in, &size))
-    return ReportFailure("LimitLogFileSize", 2007, {0UL, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2007, {0UL, static_cast<long>(errno)});
   if (size <= keep) return 1;
   // The kept tail starts exactly max_kb x 1024 bytes before the end, usually inside a line.
   if (!SeekFile(in, static_cast<int64_t>(size - keep), SEEK_SET))
-    return ReportFailure("LimitLogFileSize", 2012, {size - keep, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2012, {size - keep, static_cast<long>(errno)});
 
   TempFile temp;
-  if (!GetFileNameTemp(&temp.path)) return 0;
+  if (!GetFileNameTemp(ctx, &temp.path)) return 0;
   File out;
   if (!CreateFileWrite(temp.path, &out, 0600))
-    return ReportFailure("LimitLogFileSize", 2000, {temp.path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2000, {temp.path, static_cast<long>(errno)});
   std::vector<char> buffer(kTrimChunk);
   for (;;) {
     long n = ReadFile(in, buffer.data(), buffer.size());
     if (n < 0)
-      return ReportFailure("LimitLogFileSize", 2007, {kTrimChunk, static_cast<long>(errno)});
+      return ReportFailure(ctx, "LimitLogFileSize", 2007, {kTrimChunk, static_cast<long>(errno)});
     if (n == 0) break;
     if (WriteFile(out, buffer.data(), static_cast<size_t>(n)) != n)
-      return ReportFailure("LimitLogFileSize", 2001, {n, static_cast<long>(errno)});
+      return ReportFailure(ctx, "LimitLogFileSize", 2001, {n, static_cast<long>(errno)});
   }
   in.Close();
   if (!out.Close())
-    return ReportFailure("LimitLogFileSize", 2001, {0L, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2001, {0L, static_cast<long>(errno)});
   if (!CopyFileReplace(temp.path, path))
-    return ReportFailure("LimitLogFileSize", 2013, {temp.path, path, static_cast<long>(errno)});
+    return ReportFailure(ctx, "LimitLogFileSize", 2013,
+                         {temp.path, path, static_cast<long>(errno)});
   SetLastErrorCode(0);
   return 1;
 }
@@ -166,20 +171,22 @@ std::string TimeStampText(bool short_date) {
   return FormatMsg("%s , %s", {date, time});
 }
 
-std::unique_ptr<LogRecord> OpenProgramLog() {
-  auto log = CreateFileLog(g_settings.general.log_file, g_settings.encryption.temp_folder);
-  if (log) AddMsgToLog(log.get(), FormatMsg(Text(1825), {TimeStampText()}));
+std::unique_ptr<LogRecord> OpenProgramLog(Context& ctx) {
+  auto log = CreateFileLog(ctx, g_settings.general.log_file, g_settings.encryption.temp_folder);
+  if (log) AddMsgToLog(ctx, log.get(), FormatMsg(Text(1825), {TimeStampText()}));
   return log;
 }
 
-void CloseProgramLog(std::unique_ptr<LogRecord> log) {
+void CloseProgramLog(Context& ctx, std::unique_ptr<LogRecord> log) {
   if (!log) return;
-  AddMsgToLog(log.get(), FormatMsg(Text(1826), {TimeStampText()}));
+  AddMsgToLog(ctx, log.get(), FormatMsg(Text(1826), {TimeStampText()}));
   // Copied first: a save-as answer while logged in may change the setting during the merge.
   std::string target = g_settings.general.log_file;
   std::string merged_to;
-  MergeAndCloseLogFile(std::move(log), target, kLogFile, &merged_to);
+  MergeAndCloseLogFile(ctx, std::move(log), target, kLogFile, &merged_to);
   // Lines that were lost leave nothing to trim; a log saved elsewhere is trimmed there.
   if (!merged_to.empty() && g_settings.general.limit_log_size)
-    LimitLogFileSize(merged_to, g_settings.general.max_log_size_kb);
+    LimitLogFileSize(ctx, merged_to, g_settings.general.max_log_size_kb);
 }
+
+}  // namespace crv

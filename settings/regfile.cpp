@@ -1,9 +1,7 @@
 // The registry view, and REGEDIT4 registration files written from and merged into the store.
-// Export and import work on the store's two tables (keys by full path, typed values) through a
-// connection of their own, so that a whole import is one transaction.
+// Export and import work on the store's two tables (keys by full path, typed values); a whole
+// import is one transaction.
 #include "regfile.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "database.h"
 #include "file.h"
 #include "filemode.h"
 #include "host.h"
@@ -19,7 +18,8 @@
 #include "settings_table.h"
 #include "status.h"
 #include "string_table.h"
-#include "user_folders.h"
+
+namespace crv {
 
 namespace {
 constexpr const char* kHeader = "REGEDIT4";
@@ -30,71 +30,6 @@ constexpr const char* kProductKey =
 constexpr size_t kMaxFileBytes = 64u << 20;  // far beyond any export of the store
 constexpr size_t kHexLineWidth = 76;
 constexpr uint32_t kViewTextSize = PATH_MAX;
-
-// ---- The store's tables, through a connection of this module's own.
-
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-struct StatementFinalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* raw = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-  return Statement(raw);
-}
-
-void BindText(sqlite3_stmt* s, int index, const std::string& text) {
-  sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-long StoreErrno(sqlite3* db, int rc) {
-  int system = db ? sqlite3_system_errno(db) : 0;
-  if (system) return system;
-  return (rc & 0xff) == SQLITE_BUSY ? EBUSY : EIO;
-}
-
-// Opens the store's database. Without create a missing store fails with ENOENT; with create the
-// settings folder and the database are made when missing. Returns 1, or 0 with *error set.
-int OpenStoreDb(bool create, Db* db, long* error) {
-  std::string path = RegistryDatabasePath();
-  if (!create && !FileExists(path)) {
-    *error = ENOENT;
-    return 0;
-  }
-  if (create && !CreatePrivateFolders(SettingsFolder())) {
-    *error = errno;
-    return 0;
-  }
-  sqlite3* raw = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-  db->reset(raw);
-  if (rc != SQLITE_OK) {
-    *error = StoreErrno(raw, rc);
-    return 0;
-  }
-  sqlite3_busy_timeout(raw, 60000);
-  // As the store's own connection: the write-ahead log keeps it consistent through a crash.
-  sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-  return 1;
-}
-
-int HasTables(sqlite3* db) {
-  Statement s = Prepare(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='reg_keys'");
-  return s && sqlite3_step(s.get()) == SQLITE_ROW;
-}
-
-int KeyExists(sqlite3* db, const std::string& path) {
-  Statement s = Prepare(db, "SELECT 1 FROM reg_keys WHERE path = ?1");
-  if (!s) return 0;
-  BindText(s.get(), 1, path);
-  return sqlite3_step(s.get()) == SQLITE_ROW;
-}
 
 // Case-insensitive order of key paths, component by component, so that every key comes right
 // after its parent and before its parent's next sibling.
@@ -162,47 +97,42 @@ std::string ValueLine(const std::string& name, uint32_t type, const std::string&
   return line;
 }
 
-// The text of the subtree at key_path, or 0 with *error set when the key is missing.
-int ExportText(sqlite3* db, const std::string& key_path, std::string* text, long* error) {
-  if (!HasTables(db) || !KeyExists(db, key_path)) {
+// The text of the subtree at key_path, or 0 with *error set (ENOENT when the key is missing).
+int ExportText(Database& db, const std::string& key_path, std::string* text, long* error) {
+  bool exists = false;
+  if (!db.HasSchema() || db.KeyExists(key_path, &exists) != 0 || !exists) {
     *error = ENOENT;
     return 0;
   }
-  Statement keys = Prepare(db,
+  Database::Statement keys(db,
                            "SELECT path FROM reg_keys WHERE path = ?1"
                            " OR substr(path, 1, length(?1) + 1) = (?1 || '\\') COLLATE NOCASE");
-  Statement values =
-      Prepare(db, "SELECT name, type, data FROM reg_values WHERE key_path = ?1 ORDER BY rowid");
-  if (!keys || !values) {
-    *error = StoreErrno(db, SQLITE_ERROR);
+  Database::Statement values(
+      db, "SELECT name, type, data FROM reg_values WHERE key_path = ?1 ORDER BY rowid");
+  int rc = keys.prepared() != SQLITE_OK ? keys.prepared() : values.prepared();
+  if (rc != SQLITE_OK) {
+    *error = db.ErrorOf(rc);
     return 0;
   }
-  BindText(keys.get(), 1, key_path);
+  keys.BindText(1, key_path);
   std::vector<std::string> paths;
-  int rc;
-  while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW)
-    paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 0)));
+  while ((rc = keys.Step()) == SQLITE_ROW) paths.push_back(keys.Bytes(0));
   if (rc != SQLITE_DONE) {
-    *error = StoreErrno(db, rc);
+    *error = db.ErrorOf(rc);
     return 0;
   }
   std::sort(paths.begin(), paths.end(), KeyPathLess);
   *text = std::string(kHeader) + "\r\n\r\n";
   for (const std::string& path : paths) {
     *text += "[" + path + "]\r\n";
-    sqlite3_reset(values.get());
-    BindText(values.get(), 1, path);
-    while ((rc = sqlite3_step(values.get())) == SQLITE_ROW) {
-      std::string name(reinterpret_cast<const char*>(sqlite3_column_text(values.get(), 0)),
-                       static_cast<size_t>(sqlite3_column_bytes(values.get(), 0)));
-      uint32_t type = static_cast<uint32_t>(sqlite3_column_int64(values.get(), 1));
-      const char* bytes = static_cast<const char*>(sqlite3_column_blob(values.get(), 2));
-      std::string data(bytes ? bytes : "",
-                       static_cast<size_t>(sqlite3_column_bytes(values.get(), 2)));
-      *text += ValueLine(name, type, data) + "\r\n";
+    values.Reset();
+    values.BindText(1, path);
+    while ((rc = values.Step()) == SQLITE_ROW) {
+      uint32_t type = static_cast<uint32_t>(values.Int(1));
+      *text += ValueLine(values.Bytes(0), type, values.Bytes(2)) + "\r\n";
     }
     if (rc != SQLITE_DONE) {
-      *error = StoreErrno(db, rc);
+      *error = db.ErrorOf(rc);
       return 0;
     }
     *text += "\r\n";
@@ -398,26 +328,26 @@ int ParseRegistrationFile(const std::string& text, std::vector<RegOp>* ops,
 }
 
 // Applies the operations inside the caller's transaction. Returns an SQLite result code.
-int ApplyOps(sqlite3* db, const std::vector<RegOp>& ops) {
-  Statement add_key = Prepare(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)");
-  Statement set_value = Prepare(db,
+int ApplyOps(Database& db, const std::vector<RegOp>& ops) {
+  Database::Statement add_key(db, "INSERT OR IGNORE INTO reg_keys(path) VALUES(?1)");
+  Database::Statement set_value(db,
                                 "INSERT OR REPLACE INTO reg_values(key_path, name, type, data)"
                                 " VALUES(?1, ?2, ?3, ?4)");
-  Statement delete_value = Prepare(db, "DELETE FROM reg_values WHERE key_path = ?1 AND name = ?2");
-  Statement delete_values = Prepare(db,
+  Database::Statement delete_value(db, "DELETE FROM reg_values WHERE key_path = ?1 AND name = ?2");
+  Database::Statement delete_values(db,
                                     "DELETE FROM reg_values WHERE key_path = ?1 OR"
                                     " substr(key_path, 1, length(?1) + 1) = (?1 || '\\')"
                                     " COLLATE NOCASE");
-  Statement delete_keys = Prepare(db,
+  Database::Statement delete_keys(db,
                                   "DELETE FROM reg_keys WHERE path = ?1 OR"
                                   " substr(path, 1, length(?1) + 1) = (?1 || '\\')"
                                   " COLLATE NOCASE");
-  if (!add_key || !set_value || !delete_value || !delete_values || !delete_keys)
-    return sqlite3_errcode(db);
-  auto run = [](sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+  for (const Database::Statement* s :
+       {&add_key, &set_value, &delete_value, &delete_values, &delete_keys})
+    if (s->prepared() != SQLITE_OK) return s->prepared();
+  auto run = [](Database::Statement& s) {
+    int rc = s.Step();
+    s.Reset();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   };
   for (const RegOp& op : ops) {
@@ -426,30 +356,29 @@ int ApplyOps(sqlite3* db, const std::vector<RegOp>& ops) {
       case RegOp::kCreateKey:
         // The key and every key above it, as the registry has no key without parents.
         for (size_t end = op.key.find('\\');; end = op.key.find('\\', end + 1)) {
-          BindText(add_key.get(), 1, op.key.substr(0, end));
-          if ((rc = run(add_key.get())) != SQLITE_OK || end == std::string::npos) break;
+          add_key.BindText(1, op.key.substr(0, end));
+          if ((rc = run(add_key)) != SQLITE_OK || end == std::string::npos) break;
         }
         break;
       case RegOp::kDeleteKey:
-        BindText(delete_values.get(), 1, op.key);
-        rc = run(delete_values.get());
+        delete_values.BindText(1, op.key);
+        rc = run(delete_values);
         if (rc == SQLITE_OK) {
-          BindText(delete_keys.get(), 1, op.key);
-          rc = run(delete_keys.get());
+          delete_keys.BindText(1, op.key);
+          rc = run(delete_keys);
         }
         break;
       case RegOp::kSetValue:
-        BindText(set_value.get(), 1, op.key);
-        BindText(set_value.get(), 2, op.name);
-        sqlite3_bind_int64(set_value.get(), 3, op.type);
-        sqlite3_bind_blob(set_value.get(), 4, op.data.data(), static_cast<int>(op.data.size()),
-                          SQLITE_TRANSIENT);
-        rc = run(set_value.get());
+        set_value.BindText(1, op.key);
+        set_value.BindText(2, op.name);
+        set_value.BindInt(3, op.type);
+        set_value.BindBlob(4, op.data.data(), op.data.size());
+        rc = run(set_value);
         break;
       case RegOp::kDeleteValue:
-        BindText(delete_value.get(), 1, op.key);
-        BindText(delete_value.get(), 2, op.name);
-        rc = run(delete_value.get());
+        delete_value.BindText(1, op.key);
+        delete_value.BindText(2, op.name);
+        rc = run(delete_value);
         break;
     }
     if (rc != SQLITE_OK) return rc;
@@ -548,10 +477,10 @@ RegViewNode* InsertFirst(RegViewNode* parent, std::string text, bool is_value) {
 }
 
 // The "name = value" text of one value, or 0 when it cannot be read (reported).
-int ValueText(RegKey& key, const SettingRow& row, std::string* text) {
+int ValueText(Context& ctx, RegKey& key, const SettingRow& row, std::string* text) {
   std::vector<uint8_t> buffer(kViewTextSize + 1, 0);
   uint32_t size = row.type == REG_SZ ? kViewTextSize : row.size;
-  if (!QueryRegValue(key, row.name, buffer.data(), row.type, &size)) return 0;
+  if (!QueryRegValue(ctx, key, row.name, buffer.data(), row.type, &size)) return 0;
   if (row.type == REG_SZ) {
     const char* chars = reinterpret_cast<const char*>(buffer.data());
     *text = FormatMsg("%s = %s", {row.name, std::string(chars, strnlen(chars, size))});
@@ -568,127 +497,126 @@ int ValueText(RegKey& key, const SettingRow& row, std::string* text) {
   return 1;
 }
 
-int InfoBox(unsigned id) {
+int InfoBox(Context& ctx, unsigned id) {
   const char* text = LoadString(id);
-  ShowMessage("Info", text ? text : "", kIconInfo);
+  ShowMessage(ctx, "Info", text ? text : "", kIconInfo);
   SetLastErrorCode(0);
   return 0;
 }
+
+// Whether the section of the product tree exists, asked without a message.
+bool SectionExists(Database& db, const std::string& section) {
+  bool exists = false;
+  return db.HasSchema() && db.KeyExists(std::string(kProductKey) + "\\" + section, &exists) == 0 &&
+         exists;
+}
 }  // namespace
 
-RegViewNode BuildRegistryView() {
+RegViewNode BuildRegistryView(Context& ctx) {
   RegViewNode root{kCurrentUser, false, {}};
   RegViewNode* parent = &root;
   for (const char* name : {"Software", "Brindlecap GmbH", "Corvid 98", "CurrentVersion"})
     parent = InsertFirst(parent, name, false);
   // Sections that are missing stay empty without a message, so their existence is asked first.
-  Db db;
   long error = 0;
-  bool have_store = OpenStoreDb(false, &db, &error) && HasTables(db.get());
+  std::shared_ptr<Database> db = OpenStore(false, &error);
   for (const ViewSection& section : ViewSections()) {
     RegViewNode* node = InsertFirst(parent, section.name, false);
-    if (!have_store || !KeyExists(db.get(), std::string(kProductKey) + "\\" + section.name))
-      continue;
+    if (!db || !SectionExists(*db, section.name)) continue;
     RegKey key;
-    if (!OpenRegKey(&key, kRegProduct, section.name)) continue;
+    if (!OpenRegKey(ctx, &key, kRegProduct, section.name)) continue;
     for (const char* value : section.values) {
       const SettingRow* row = FindSetting(section.name, value);
       std::string text;
-      if (row && ValueText(key, *row, &text)) InsertFirst(node, text, true);
+      if (row && ValueText(ctx, key, *row, &text)) InsertFirst(node, text, true);
     }
   }
   return root;
 }
 
-int ExportRegistry(const std::string& file, const std::string& key_path) {
+int ExportRegistry(Context& ctx, const std::string& file, const std::string& key_path) {
   static const char* const kOp = "ExportRegistry";
-  Db db;
   long error = 0;
   std::string text;
-  if (!OpenStoreDb(false, &db, &error) || !ExportText(db.get(), key_path, &text, &error))
-    return ReportFailure(kOp, 2036, {key_path, error});
+  std::shared_ptr<Database> db = OpenStore(false, &error);
+  if (!db || !ExportText(*db, key_path, &text, &error))
+    return ReportFailure(ctx, kOp, 2036, {key_path, error});
   db.reset();
   // The file holds the sealed keys and the login check value: readable by its owner only, also
   // when it replaces a file others could read.
   File out;
   if (!CreateFileWrite(file, &out, 0600) || !SetFileMode(file, 0600))
-    return ReportFailure(kOp, 2000, {file, errno});
+    return ReportFailure(ctx, kOp, 2000, {file, errno});
   if (WriteFile(out, text.data(), text.size()) != static_cast<long>(text.size()))
-    return ReportFailure(kOp, 2001, {text.size(), errno});
-  if (!out.Close()) return ReportFailure(kOp, 2001, {text.size(), errno});
+    return ReportFailure(ctx, kOp, 2001, {text.size(), errno});
+  if (!out.Close()) return ReportFailure(ctx, kOp, 2001, {text.size(), errno});
   SetLastErrorCode(0);
   return 1;
 }
 
-int ImportRegistry(const std::string& file) {
+int ImportRegistry(Context& ctx, const std::string& file) {
   static const char* const kOp = "ImportRegistry";
   File in;
-  if (!OpenFileRead(file, &in)) return ReportFailure(kOp, 2014, {file, errno});
+  if (!OpenFileRead(file, &in)) return ReportFailure(ctx, kOp, 2014, {file, errno});
   uint64_t size = 0;
-  if (!GetFileSize(in, &size)) return ReportFailure(kOp, 2010, {errno});
-  if (size > kMaxFileBytes) return ReportFailure(kOp, 2640, {file, 1});
+  if (!GetFileSize(in, &size)) return ReportFailure(ctx, kOp, 2010, {errno});
+  if (size > kMaxFileBytes) return ReportFailure(ctx, kOp, 2640, {file, 1});
   std::string text(static_cast<size_t>(size), '\0');
   long got = ReadFile(in, text.data(), text.size());
-  if (got < 0) return ReportFailure(kOp, 2007, {text.size(), errno});
+  if (got < 0) return ReportFailure(ctx, kOp, 2007, {text.size(), errno});
   text.resize(static_cast<size_t>(got));
   in.Close();
 
   std::vector<RegOp> ops;
   unsigned long bad_line = 0;
   if (!ParseRegistrationFile(text, &ops, &bad_line))
-    return ReportFailure(kOp, 2640, {file, bad_line});
+    return ReportFailure(ctx, kOp, 2640, {file, bad_line});
   if (ops.empty()) {
     SetLastErrorCode(0);
     return 1;
   }
-  Db db;
   long error = 0;
-  if (!OpenStoreDb(true, &db, &error)) return ReportFailure(kOp, 2034, {ops[0].key, error});
-  // A new store gets the write-ahead log, as the store's own routines give it; the journal mode
-  // cannot change inside a transaction.
-  bool new_store = !HasTables(db.get());
-  if (new_store) sqlite3_exec(db.get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  int rc = sqlite3_exec(db.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) {
-    if (new_store) rc = CreateRegistryTables(db.get());
-    if (rc == SQLITE_OK) rc = ApplyOps(db.get(), ops);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr);
+  std::shared_ptr<Database> db = OpenStore(true, &error);
+  if (!db) return ReportFailure(ctx, kOp, 2034, {ops[0].key, error});
+  bool failed = false;
+  {
+    Database::Transaction t(*db);
+    int rc = t.begun();
+    if (rc == SQLITE_OK) rc = ApplyOps(*db, ops);
+    if (rc == SQLITE_OK) rc = t.Commit();
     if (rc != SQLITE_OK) {
-      error = StoreErrno(db.get(), rc);
-      sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+      failed = true;
+      error = db->ErrorOf(rc);
     }
-  } else {
-    error = StoreErrno(db.get(), rc);
   }
-  if (rc != SQLITE_OK) return ReportFailure(kOp, 2034, {ops[0].key, error});
+  if (failed) return ReportFailure(ctx, kOp, 2034, {ops[0].key, error});
   SetLastErrorCode(0);
   return 1;
 }
 
 int ProbeRegValue(const std::string& section, const char* name, std::string* data) {
-  Db db;
   long error = 0;
-  std::string path = std::string(kProductKey) + "\\" + section;
-  if (!OpenStoreDb(false, &db, &error) || !HasTables(db.get()) || !KeyExists(db.get(), path))
-    return -1;
-  Statement s = Prepare(db.get(), "SELECT data FROM reg_values WHERE key_path = ?1 AND name = ?2");
-  if (!s) return -1;
-  BindText(s.get(), 1, path);
-  BindText(s.get(), 2, name);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) return 0;
-  const char* bytes = static_cast<const char*>(sqlite3_column_blob(s.get(), 0));
-  data->assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(s.get(), 0)));
+  std::shared_ptr<Database> db = OpenStore(false, &error);
+  if (!db || !SectionExists(*db, section)) return -1;
+  Database::Statement s(*db, "SELECT data FROM reg_values WHERE key_path = ?1 AND name = ?2");
+  if (s.prepared() != SQLITE_OK) return -1;
+  s.BindText(1, std::string(kProductKey) + "\\" + section);
+  s.BindText(2, name);
+  if (s.Step() != SQLITE_ROW) return 0;
+  *data = s.Bytes(0);
   return 1;
 }
 
-int OnExport(const std::string& file, bool keys_only) {
-  if (file.empty()) return InfoBox(1720);
-  if (!ExportRegistry(file, keys_only ? kExportKeysOnlyKey : kExportCompanyKey)) return 0;
-  InfoBox(1932);
+int OnExport(Context& ctx, const std::string& file, bool keys_only) {
+  if (file.empty()) return InfoBox(ctx, 1720);
+  if (!ExportRegistry(ctx, file, keys_only ? kExportKeysOnlyKey : kExportCompanyKey)) return 0;
+  InfoBox(ctx, 1932);
   return 1;
 }
 
-int OnImport(const std::string& file) {
-  if (file.empty()) return InfoBox(1934);
-  return ImportRegistry(file);
+int OnImport(Context& ctx, const std::string& file) {
+  if (file.empty()) return InfoBox(ctx, 1934);
+  return ImportRegistry(ctx, file);
 }
+
+}  // namespace crv

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "job.h"
+
+namespace crv {
+
 // The subtrees the export page offers: the sealed keys with the check value and the policy, or
 // the whole company key.
 constexpr const char* kExportKeysOnlyKey =
@@ -21,18 +25,18 @@ struct RegViewNode {
 // The tree of the view: "HKEY_CURRENT_USER" down to "CurrentVersion", the sections below it and
 // their values. A missing section stays an empty node without a message; a value that cannot be
 // read is reported (2037) and left out.
-RegViewNode BuildRegistryView();
+RegViewNode BuildRegistryView(Context& ctx);
 
 // Writes the key at key_path (a full path from its root) and every key below it, with their
 // values, to file as a REGEDIT4 registration file (CR LF lines). Returns 1, or 0 after reporting
 // 2036 (no such key), 2000 or 2001.
-int ExportRegistry(const std::string& file, const std::string& key_path);
+int ExportRegistry(Context& ctx, const std::string& file, const std::string& key_path);
 
 // Merges a REGEDIT4 registration file into the store in one transaction: its keys are created,
 // its values written ("name"=- and [-key] remove them); nothing else changes. A file that cannot
 // be read whole is reported (2014, 2007, or 2640 with the first bad line) and changes nothing.
 // Returns 1, or 0 after reporting.
-int ImportRegistry(const std::string& file);
+int ImportRegistry(Context& ctx, const std::string& file);
 
 // A look at the product tree without any message, for the start-up's check of the per-user
 // marker: the bytes of value name of section in *data. Returns 1 when read, 0 when the section
@@ -41,7 +45,9 @@ int ProbeRegValue(const std::string& section, const char* name, std::string* dat
 
 // The export page's "Export": an empty name shows 1720 in an information box; else the file of
 // the "Passwords" section (keys_only) or of the company key, then 1932. Returns 1 when exported.
-int OnExport(const std::string& file, bool keys_only);
+int OnExport(Context& ctx, const std::string& file, bool keys_only);
 // The import page's "Import": an empty name shows 1934 in an information box; else the merge.
 // Returns 1 when imported.
-int OnImport(const std::string& file);
+int OnImport(Context& ctx, const std::string& file);
+
+}  // namespace crv

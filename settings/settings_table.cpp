@@ -11,6 +11,8 @@
 #include "status.h"
 #include "tempname.h"
 
+namespace crv {
+
 Settings g_settings;
 Settings g_default_settings;
 bool g_first_run = false;
@@ -248,6 +250,8 @@ Settings BuiltInDefaults(const std::string& start_folder) {
     SettingField field = row.field(s);
     if (auto* number = std::get_if<uint32_t*>(&field)) {
       **number = row.number;
+    } else if (auto* key = std::get_if<Secret*>(&field)) {
+      **key = Secret(row.text);
     } else if (auto* text = std::get_if<std::string*>(&field)) {
       switch (row.kind) {
         case kDefaultStartFile:
@@ -294,34 +298,39 @@ SystemTime SystemTimeFromBytes(const uint8_t bytes[16]) {
   return SystemTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]};
 }
 
-int StoreSetting(const SettingRow& row, const Settings& settings) {
+int StoreSetting(Context& ctx, const SettingRow& row, const Settings& settings) {
   // The settings hold the key set in the clear; the store must only ever get it sealed, which
   // the login code does.
   if (row.sealed)
-    return ReportFailure("SetRegValue", 2035, {RegKeyText(kRegProduct, row.name), EACCES});
+    return ReportFailure(ctx, "SetRegValue", 2035, {RegKeyText(kRegProduct, row.name), EACCES});
   // The accessor hands out a writable pointer; here it is only read.
   SettingField field = row.field(const_cast<Settings&>(settings));
   if (auto* number = std::get_if<uint32_t*>(&field))
-    return StoreRegDword(kRegProduct, row.section, row.name, **number);
+    return StoreRegDword(ctx, kRegProduct, row.section, row.name, **number);
   if (auto* text = std::get_if<std::string*>(&field))
-    return StoreRegString(kRegProduct, row.section, row.name, **text);
+    return StoreRegString(ctx, kRegProduct, row.section, row.name, **text);
   std::array<uint8_t, 16> bytes = SystemTimeBytes(*std::get<SystemTime*>(field));
-  return StoreRegValue(kRegProduct, row.section, row.name, bytes.data(), REG_BINARY, 16);
+  return StoreRegValue(ctx, kRegProduct, row.section, row.name, bytes.data(), REG_BINARY, 16);
 }
 
-int QuerySetting(RegKey& key, const SettingRow& row, Settings* settings) {
+int QuerySetting(Context& ctx, RegKey& key, const SettingRow& row, Settings* settings) {
   std::vector<uint8_t> buffer(row.size + 1, 0);  // room for a terminating zero
   uint32_t size = row.size;
-  if (!QueryRegValue(key, row.name, buffer.data(), row.type, &size)) return 0;
+  if (!QueryRegValue(ctx, key, row.name, buffer.data(), row.type, &size)) return 0;
   SettingField field = row.field(*settings);
+  const char* chars = reinterpret_cast<const char*>(buffer.data());
   if (auto* number = std::get_if<uint32_t*>(&field)) {
     **number =
         buffer[0] | buffer[1] << 8 | buffer[2] << 16 | static_cast<uint32_t>(buffer[3]) << 24;
   } else if (auto* text = std::get_if<std::string*>(&field)) {
-    **text = std::string(reinterpret_cast<const char*>(buffer.data()),
-                         strnlen(reinterpret_cast<const char*>(buffer.data()), size));
+    **text = std::string(chars, strnlen(chars, size));
+  } else if (auto* key = std::get_if<Secret*>(&field)) {
+    // A key-set value as the store holds it, sealed: the login code unseals the key set itself.
+    (*key)->assign(chars, strnlen(chars, size));
   } else {
     *std::get<SystemTime*>(field) = SystemTimeFromBytes(buffer.data());
   }
   return 1;
 }
+
+}  // namespace crv

@@ -6,7 +6,11 @@
 #include <string>
 #include <variant>
 
+#include "job.h"
 #include "registry.h"
+#include "secure.h"
+
+namespace crv {
 
 // A date and time as the store keeps it: eight 16-bit fields, little-endian, 16 bytes.
 struct SystemTime {
@@ -93,7 +97,7 @@ struct PasswordSettings {
   uint32_t min_special_chars = 0;
   std::string login_key;  // login check value, 32 hex digits
   // Key set as upper-case hex text; the store holds these sealed under the login's master key.
-  std::array<std::string, kKeySlots> keys;
+  std::array<Secret, kKeySlots> keys;
 };
 
 // The stored filter set.
@@ -140,7 +144,9 @@ enum DefaultKind {
   kDefaultNone,         // written at first run; empty until then
 };
 
-using SettingField = std::variant<uint32_t*, std::string*, SystemTime*>;
+// The field a row binds: a number, a text, a time, or a key of the key set (a text that wipes
+// itself).
+using SettingField = std::variant<uint32_t*, std::string*, SystemTime*, Secret*>;
 
 struct SettingRow {
   const char* section;
@@ -178,11 +184,13 @@ void LoadDefaultSettings();
 
 // Writes row's value from settings with StoreRegValue. Returns 1 or 0 (reported). A sealed row
 // (key set, check value) is refused with 2035: the login code writes those, sealed.
-int StoreSetting(const SettingRow& row, const Settings& settings);
+int StoreSetting(Context& ctx, const SettingRow& row, const Settings& settings);
 // Reads row's value from the open section key into settings; on failure (reported) the field
 // keeps its value. Returns 1 or 0.
-int QuerySetting(RegKey& key, const SettingRow& row, Settings* settings);
+int QuerySetting(Context& ctx, RegKey& key, const SettingRow& row, Settings* settings);
 
 // The 16 bytes of a time as the store holds it, and back.
 std::array<uint8_t, 16> SystemTimeBytes(const SystemTime& time);
 SystemTime SystemTimeFromBytes(const uint8_t bytes[16]);
+
+}  // namespace crv

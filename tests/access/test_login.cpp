@@ -20,6 +20,8 @@
 #include "scratch.h"
 #include "settings_table.h"
 
+using namespace crv;
+
 namespace {
 
 // The check value from its definition, with OpenSSL: RIPEMD-160 of the password's characters
@@ -42,7 +44,6 @@ std::string OpensslCheckValue(const std::string& password) {
 class LoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_job.host = &host_;
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     g_logged_in = false;
     g_login_block.clear();
@@ -50,7 +51,7 @@ class LoginTest : public ::testing::Test {
     g_settings = Settings();
   }
   void TearDown() override {
-    g_job.log = nullptr;
+    ctx_.log = nullptr;
     CloseRegistry();
     unsetenv("XDG_CONFIG_HOME");
     g_logged_in = false;
@@ -60,23 +61,25 @@ class LoginTest : public ::testing::Test {
   // A store as a first run leaves it, with keys sealed under password.
   void StoreKeySet(const std::string& password, const KeySet& keys) {
     RegKey key;
-    ASSERT_EQ(CreateRegKey(&key, kRegProduct, "Passwords"), 1);
-    ASSERT_EQ(WriteSealedKeySet(key, LoginBlock(password), keys), 1);
-    ASSERT_EQ(StoreRegDword(kRegProduct, "General", "Login Key", 0), 1);  // as after a first run
+    ASSERT_EQ(CreateRegKey(ctx_, &key, kRegProduct, "Passwords"), 1);
+    ASSERT_EQ(WriteSealedKeySet(ctx_, key, LoginBlock(password), keys), 1);
+    ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "General", "Login Key", 0),
+              1);  // as after a first run
   }
-  static std::string Stored(const std::string& section, const char* name) {
+  std::string Stored(const std::string& section, const char* name) {
     RegKey key;
     char buffer[200] = {};
     uint32_t size = sizeof buffer - 1;
-    if (!OpenRegKey(&key, kRegProduct, section) || !QueryRegValue(key, name, buffer, REG_SZ, &size))
+    if (!OpenRegKey(ctx_, &key, kRegProduct, section) ||
+        !QueryRegValue(ctx_, key, name, buffer, REG_SZ, &size))
       return "<missing>";
     return buffer;
   }
-  static long StoredDword(const char* section, const char* name) {
+  long StoredDword(const char* section, const char* name) {
     RegKey key;
     uint32_t value = 0, size = 4;
-    if (!OpenRegKey(&key, kRegProduct, section) ||
-        !QueryRegValue(key, name, &value, REG_DWORD, &size))
+    if (!OpenRegKey(ctx_, &key, kRegProduct, section) ||
+        !QueryRegValue(ctx_, key, name, &value, REG_DWORD, &size))
       return -1;
     return value;
   }
@@ -89,9 +92,9 @@ class LoginTest : public ::testing::Test {
     return values;
   }
   void OpenLog() {
-    log_ = CreateFileLog(dir_ / "CRV98.LOG", dir_.path());
+    log_ = CreateFileLog(ctx_, dir_ / "CRV98.LOG", dir_.path());
     ASSERT_TRUE(log_);
-    g_job.log = log_.get();
+    ctx_.log = log_.get();
   }
   std::string LogText() {
     std::vector<uint8_t> bytes = ReadBytes(log_->path);
@@ -107,18 +110,20 @@ class LoginTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  ScopedRecordingHost scoped_;  // resets the job record around the test
+  ScopedRecordingHost scoped_;  // clears the last error and file faults around the test
   RecordingHost host_;
+  Context ctx_{&host_};  // the dialogs' host; the log of a test that opens one
   std::unique_ptr<LogRecord> log_;
 };
 
 TEST(LoginBlock, PasswordCharactersPaddedToSixtyFourDigits) {
-  EXPECT_EQ(LoginBlock("Ab1"), "416231" + std::string(58, '0'));
+  EXPECT_EQ(LoginBlock("Ab1").str(), "416231" + std::string(58, '0'));
   const std::string full = "0123456789abcdefghijklmnopqrstuv";  // 32 characters
   EXPECT_EQ(LoginBlock(full).size(), 64u);
-  EXPECT_EQ(LoginBlock(full), PasswordHex(full));       // no "0" digits added
-  EXPECT_EQ(LoginBlock(full + "w"), LoginBlock(full));  // a 33rd character does not count
-  EXPECT_EQ(LoginBlock(""), std::string(64, '0'));
+  EXPECT_EQ(LoginBlock(full).str(), PasswordHex(full).str());  // no "0" digits added
+  EXPECT_EQ(LoginBlock(full + "w").str(),
+            LoginBlock(full).str());  // a 33rd character does not count
+  EXPECT_EQ(LoginBlock("").str(), std::string(64, '0'));
 }
 
 TEST(LoginCheckValue, MatchesOpensslRipemdAndTwoKeyEde) {
@@ -170,7 +175,7 @@ TEST_F(LoginTest, FirstRunDialogAppliesItsPolicyInOrder) {
   };
   for (const auto& c : cases) {
     host_.messages.clear();
-    EXPECT_EQ(CheckFirstRunPassword(c.password, c.confirmation, FirstRunPolicy()),
+    EXPECT_EQ(CheckFirstRunPassword(ctx_, c.password, c.confirmation, FirstRunPolicy()),
               c.message ? 0 : 1)
         << c.password;
     if (!c.message) {
@@ -186,24 +191,24 @@ TEST_F(LoginTest, FirstRunDialogAppliesItsPolicyInOrder) {
 
 TEST_F(LoginTest, FirstRunDialogAsksAgainUntilAPairPasses) {
   host_.passwords = {"abcde", "abcde", "abcdef", "abcdeF", "abc12!", "abc12!"};
-  EXPECT_EQ(FirstRunLoginDialog(), 1);
+  EXPECT_EQ(FirstRunLoginDialog(ctx_), 1);
   EXPECT_TRUE(g_logged_in);
-  EXPECT_EQ(g_login_block, LoginBlock("abc12!"));
+  EXPECT_EQ(g_login_block.str(), LoginBlock("abc12!").str());
   ASSERT_EQ(host_.messages.size(), 2u);
   EXPECT_EQ(host_.password_prompts.front(), "Please choose your Login Password / Login Password:");
   EXPECT_EQ(host_.password_prompts.back(), "Please choose your Login Password / Confirmation:");
 
   host_.passwords = {"abcdef", std::nullopt};
-  EXPECT_EQ(FirstRunLoginDialog(), 0);
+  EXPECT_EQ(FirstRunLoginDialog(ctx_), 0);
   EXPECT_FALSE(g_logged_in);
 }
 
 TEST_F(LoginTest, LoginDialogAcceptsOnlyThePasswordOfTheStoredCheckValue) {
   ASSERT_EQ(LoginCheckValue(LoginBlock("right one"), &g_stored_check_value), 1);
   host_.passwords = {"wrong", "Right one", "right one"};
-  EXPECT_EQ(LoginDialog(), 1);
+  EXPECT_EQ(LoginDialog(ctx_), 1);
   EXPECT_TRUE(g_logged_in);
-  EXPECT_EQ(g_login_block, LoginBlock("right one"));
+  EXPECT_EQ(g_login_block.str(), LoginBlock("right one").str());
   ASSERT_EQ(host_.messages.size(), 2u);
   EXPECT_EQ(host_.messages[1].caption, "OnOK()");
   EXPECT_EQ(host_.messages[1].text, "Wrong Login Key");
@@ -212,7 +217,7 @@ TEST_F(LoginTest, LoginDialogAcceptsOnlyThePasswordOfTheStoredCheckValue) {
 
   host_.passwords = {"wrong", std::nullopt};
   g_login_block.clear();
-  EXPECT_EQ(LoginDialog(), 0);
+  EXPECT_EQ(LoginDialog(ctx_), 0);
   EXPECT_FALSE(g_logged_in);
   EXPECT_TRUE(g_login_block.empty());
 }
@@ -228,7 +233,7 @@ TEST_F(LoginTest, StoredKeySetIsSealedAndLoadsBack) {
     EXPECT_NE(sealed, keys[slot]);
   }
   KeySet loaded;
-  ASSERT_EQ(LoadKeySet(LoginBlock("stored pw"), &loaded), 1);
+  ASSERT_EQ(LoadKeySet(ctx_, LoginBlock("stored pw"), &loaded), 1);
   EXPECT_EQ(loaded, keys);
 }
 
@@ -251,7 +256,7 @@ TEST_F(LoginTest, AMalformedStoredValueFailsTheWholeLoad) {
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     if (c.value) {
       StoreKeySet("pw", keys);
-      ASSERT_EQ(StoreRegString(kRegProduct, "Passwords", c.name, c.value), 1);
+      ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Passwords", c.name, c.value), 1);
     } else {
       // Every value but this one, sealed the same way.
       MasterKey master;
@@ -260,12 +265,13 @@ TEST_F(LoginTest, AMalformedStoredValueFailsTheWholeLoad) {
         std::string sealed;
         ASSERT_EQ(SealKey(master, keys[slot], &sealed), 1);
         if (std::string(kKeySetSlots[slot].value_name) == c.name) continue;
-        ASSERT_EQ(StoreRegString(kRegProduct, "Passwords", kKeySetSlots[slot].value_name, sealed),
-                  1);
+        ASSERT_EQ(
+            StoreRegString(ctx_, kRegProduct, "Passwords", kKeySetSlots[slot].value_name, sealed),
+            1);
       }
     }
     KeySet loaded = DefaultKeySet();
-    EXPECT_EQ(LoadKeySet(LoginBlock("pw"), &loaded), 0);
+    EXPECT_EQ(LoadKeySet(ctx_, LoginBlock("pw"), &loaded), 0);
     EXPECT_EQ(loaded, DefaultKeySet());
     CloseRegistry();
   }
@@ -281,13 +287,13 @@ TEST_F(LoginTest, PasswordChangeResealsEveryKeyForTheNextStart) {
   OpenLog();
 
   LoginField focus = kLoginFieldOld;
-  ASSERT_EQ(OnChange({"old pass", "new pass 2", "new pass 2", CurrentPolicy()}, &focus), 1);
+  ASSERT_EQ(OnChange(ctx_, {"old pass", "new pass 2", "new pass 2", CurrentPolicy()}, &focus), 1);
   EXPECT_EQ(focus, kLoginFieldNone);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].caption, "Info");
   EXPECT_EQ(host_.messages[0].text, "Login key change successfully");
   EXPECT_EQ(host_.messages[0].icon, kIconInfo);
-  EXPECT_EQ(g_login_block, LoginBlock("new pass 2"));
+  EXPECT_EQ(g_login_block.str(), LoginBlock("new pass 2").str());
   EXPECT_EQ(StoredDword("General", "Login Key"), 1);
   EXPECT_EQ(Stored("Passwords", "Login Key"), OpensslCheckValue("new pass 2"));
 
@@ -312,13 +318,13 @@ TEST_F(LoginTest, PasswordChangeResealsEveryKeyForTheNextStart) {
 
   // The next start: a new connection, only the new password logs in, the keys read the same.
   CloseRegistry();
-  ASSERT_EQ(ReadStoredCheckValue(&g_stored_check_value), 1);
+  ASSERT_EQ(ReadStoredCheckValue(ctx_, &g_stored_check_value), 1);
   host_.messages.clear();
   host_.passwords = {"old pass", "new pass 2"};
-  ASSERT_EQ(LoginDialog(), 1);
+  ASSERT_EQ(LoginDialog(ctx_), 1);
   EXPECT_EQ(host_.messages.size(), 1u);  // the old password was refused
   KeySet loaded;
-  ASSERT_EQ(LoadKeySet(g_login_block, &loaded), 1);
+  ASSERT_EQ(LoadKeySet(ctx_, g_login_block, &loaded), 1);
   EXPECT_EQ(loaded, keys);
 }
 
@@ -350,7 +356,7 @@ TEST_F(LoginTest, ARefusedChangeWritesNothing) {
     SCOPED_TRACE(c.message);
     host_.messages.clear();
     LoginField focus = kLoginFieldNone;
-    EXPECT_EQ(OnChange(c.page, &focus), 0);
+    EXPECT_EQ(OnChange(ctx_, c.page, &focus), 0);
     EXPECT_EQ(focus, c.focus);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].caption, "OnChange()");
@@ -364,11 +370,11 @@ TEST_F(LoginTest, ARefusedChangeWritesNothing) {
 // check value stay, the change is not announced, and the General marker is still set.
 TEST_F(LoginTest, AFailedResealLeavesTheStoredKeysAsTheyWere) {
   StoreKeySet("old pass", RandomKeySet(50));
-  ASSERT_EQ(StoreRegString(kRegProduct, "Passwords", "BF   IV", "NOT HEX DIGITS!!"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Passwords", "BF   IV", "NOT HEX DIGITS!!"), 1);
   std::vector<std::string> before = Snapshot();
   LoginField focus;
-  EXPECT_EQ(OnChange({"old pass", "new pass 2", "new pass 2", {}}, &focus), 0);
-  EXPECT_EQ(g_login_block, "");
+  EXPECT_EQ(OnChange(ctx_, {"old pass", "new pass 2", "new pass 2", {}}, &focus), 0);
+  EXPECT_EQ(g_login_block.str(), "");
   std::vector<std::string> after = Snapshot();
   EXPECT_EQ(after[1], "1");
   after[1] = before[1];
@@ -378,30 +384,30 @@ TEST_F(LoginTest, AFailedResealLeavesTheStoredKeysAsTheyWere) {
 TEST_F(LoginTest, SaveKeyNeedsALoginAndAnExistingValue) {
   const KeySet keys = RandomKeySet(60);
   StoreKeySet("pw 1234", keys);
-  g_settings.passwords.keys = keys;
+  for (size_t slot = 0; slot < kKeySetSize; ++slot) g_settings.passwords.keys[slot] = keys[slot];
   const std::string key = "00112233445566778899AABBCCDDEEFF";
 
   // No login: nothing written, nothing said, the slot unchanged.
   std::vector<std::string> before = Snapshot();
-  EXPECT_EQ(SaveKey(kSlotDes3EcbEde, key), 0);
+  EXPECT_EQ(SaveKey(ctx_, kSlotDes3EcbEde, key), 0);
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(g_settings.passwords.keys[kSlotDes3EcbEde], keys[kSlotDes3EcbEde]);
+  EXPECT_EQ(g_settings.passwords.keys[kSlotDes3EcbEde].str(), keys[kSlotDes3EcbEde]);
 
   g_logged_in = true;
   g_login_block = LoginBlock("pw 1234");
-  ASSERT_EQ(SaveKey(kSlotDes3EcbEde, "00112233445566778899aabbccddeeff"), 1);
-  EXPECT_EQ(g_settings.passwords.keys[kSlotDes3EcbEde], key);
+  ASSERT_EQ(SaveKey(ctx_, kSlotDes3EcbEde, "00112233445566778899aabbccddeeff"), 1);
+  EXPECT_EQ(g_settings.passwords.keys[kSlotDes3EcbEde].str(), key);
   EXPECT_EQ(StoredDword("General", "Login Key"), 1);
   KeySet loaded;
-  ASSERT_EQ(LoadKeySet(g_login_block, &loaded), 1);
+  ASSERT_EQ(LoadKeySet(ctx_, g_login_block, &loaded), 1);
   KeySet expected = keys;
   expected[kSlotDes3EcbEde] = key;
   EXPECT_EQ(loaded, expected);
 
   // A key of another length is refused and changes nothing.
-  EXPECT_EQ(SaveKey(kSlotDesEcb, key), 0);
-  EXPECT_EQ(g_settings.passwords.keys[kSlotDesEcb], keys[kSlotDesEcb]);
+  EXPECT_EQ(SaveKey(ctx_, kSlotDesEcb, key), 0);
+  EXPECT_EQ(g_settings.passwords.keys[kSlotDesEcb].str(), keys[kSlotDesEcb]);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@
 #include "scratch.h"
 #include "settings_table.h"
 #include "startup.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 
@@ -37,6 +40,7 @@ std::string FieldBytes(const SettingRow& row, Settings& s) {
     return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
   }
   if (auto* t = std::get_if<std::string*>(&field)) return **t + '\0';
+  if (auto* k = std::get_if<Secret*>(&field)) return (*k)->str() + '\0';
   auto b = SystemTimeBytes(*std::get<SystemTime*>(field));
   return std::string(b.begin(), b.end());
 }
@@ -69,13 +73,28 @@ std::vector<StoredValue> ValuesInWriteOrder() {
   return values;
 }
 
-std::string ClassesValue(const std::string& key_name, const char* value = nullptr) {
+std::string ClassesValue(Context& ctx, const std::string& key_name, const char* value = nullptr) {
   RegKey key;
   char buffer[4200] = {};
   uint32_t size = sizeof buffer - 1;
-  if (!OpenRegKey(&key, kRegClasses, key_name) || !QueryRegValue(key, value, buffer, REG_SZ, &size))
+  if (!OpenRegKey(ctx, &key, kRegClasses, key_name) ||
+      !QueryRegValue(ctx, key, value, buffer, REG_SZ, &size))
     return "<missing>";
   return buffer;
+}
+
+const std::string& Text(const std::string& key) {
+  return key;
+}
+const std::string& Text(const Secret& key) {
+  return key.str();
+}
+// The texts of a key set, whichever form holds it.
+template <typename Keys>
+std::vector<std::string> KeyTexts(const Keys& keys) {
+  std::vector<std::string> texts;
+  for (const auto& key : keys) texts.push_back(Text(key));
+  return texts;
 }
 
 constexpr const char* kProduct =
@@ -93,7 +112,6 @@ class StartupTest : public ::testing::Test {
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     mkdir((dir_ / "bin").c_str(), 0700);
     setenv("PATH", (dir_ / "bin").c_str(), 1);  // no desktop tools unless a test puts them
-    g_job.host = &host_;
     g_first_run = false;
     g_logged_in = false;
     g_login_block.clear();
@@ -126,8 +144,8 @@ class StartupTest : public ::testing::Test {
   // A first run with password, as the program's start does it.
   void FirstRun(const std::string& password) {
     host_.passwords = {password, password};
-    ASSERT_EQ(CheckPerUserInstall(), 1);
-    ASSERT_EQ(LoginAndLoadSettings(), 1);
+    ASSERT_EQ(CheckPerUserInstall(ctx_), 1);
+    ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   }
   // The next start of the program: flags of a new process.
   void NextStart() {
@@ -143,6 +161,7 @@ class StartupTest : public ::testing::Test {
   ScratchDir dir_;
   ScopedRecordingHost rec_;
   RecordingHost host_;
+  Context ctx_{&host_};  // the start-up's host
   std::vector<std::optional<std::string>> saved_;
 };
 
@@ -150,7 +169,7 @@ TEST_F(StartupTest, FirstRunWritesEveryRowInTableOrderAndInstalledLast) {
   InstallFakeTool("update-mime-database");
   InstallFakeTool("update-desktop-database");
   host_.passwords = {"Secret#1", "Secret#1"};
-  ASSERT_EQ(CheckPerUserInstall(), 1);
+  ASSERT_EQ(CheckPerUserInstall(ctx_), 1);
   EXPECT_TRUE(g_first_run);
   EXPECT_TRUE(g_logged_in);
   EXPECT_EQ(host_.password_prompts,
@@ -181,21 +200,21 @@ TEST_F(StartupTest, FirstRunWritesEveryRowInTableOrderAndInstalledLast) {
   EXPECT_EQ(product.back().data, std::string("\x01\0\0\0", 4));
 
   // The same start goes on with the new login: the stored settings, the default keys unsealed.
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   EXPECT_EQ(host_.password_prompts.size(), 2u);
-  EXPECT_EQ(g_settings.passwords.keys, g_default_settings.passwords.keys);
+  EXPECT_EQ(KeyTexts(g_settings.passwords.keys), KeyTexts(g_default_settings.passwords.keys));
   EXPECT_EQ(g_settings.wipe.wipe_passes, 3u);
 
   // The next start asks for the login only.
   NextStart();
   host_.passwords = {"Secret#1"};
-  ASSERT_EQ(CheckPerUserInstall(), 1);
+  ASSERT_EQ(CheckPerUserInstall(ctx_), 1);
   EXPECT_FALSE(g_first_run);
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   EXPECT_EQ(host_.password_prompts,
             (std::vector<std::string>{"Enter your Login Password / Login Password:"}));
   EXPECT_TRUE(g_logged_in);
-  EXPECT_EQ(g_settings.passwords.keys, g_default_settings.passwords.keys);
+  EXPECT_EQ(KeyTexts(g_settings.passwords.keys), KeyTexts(g_default_settings.passwords.keys));
 }
 
 TEST_F(StartupTest, FirstRunRegistersTheFileType) {
@@ -206,15 +225,16 @@ TEST_F(StartupTest, FirstRunRegistersTheFileType) {
   ASSERT_EQ(GetExecutablePath(&self), 1);
   const std::string clsid = kExtensionClassId;
   EXPECT_EQ(clsid.size(), 38u);
-  EXPECT_EQ(ClassesValue(".crv98"), "Corvid");
-  EXPECT_EQ(ClassesValue("Corvid"), "Corvid 98 File");
-  EXPECT_EQ(ClassesValue("Corvid\\shell\\open\\command"), self + " -d \"%1\"");
-  EXPECT_EQ(ClassesValue("Corvid\\DefaultIcon"), self + ",0");
-  EXPECT_EQ(ClassesValue("CLSID\\" + clsid), "Corvid 98");
-  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InProcServer32"), "CRV98S.DLL");
-  EXPECT_EQ(ClassesValue("CLSID\\" + clsid + "\\InProcServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(ClassesValue(ctx_, ".crv98"), "Corvid");
+  EXPECT_EQ(ClassesValue(ctx_, "Corvid"), "Corvid 98 File");
+  EXPECT_EQ(ClassesValue(ctx_, "Corvid\\shell\\open\\command"), self + " -d \"%1\"");
+  EXPECT_EQ(ClassesValue(ctx_, "Corvid\\DefaultIcon"), self + ",0");
+  EXPECT_EQ(ClassesValue(ctx_, "CLSID\\" + clsid), "Corvid 98");
+  EXPECT_EQ(ClassesValue(ctx_, "CLSID\\" + clsid + "\\InProcServer32"), "CRV98S.DLL");
+  EXPECT_EQ(ClassesValue(ctx_, "CLSID\\" + clsid + "\\InProcServer32", "ThreadingModel"),
+            "Apartment");
   for (const char* owner : {"*", "Directory", "Drive", "Folder"})
-    EXPECT_EQ(ClassesValue(std::string(owner) + "\\shellex\\ContextMenuHandlers\\Corvid 98"),
+    EXPECT_EQ(ClassesValue(ctx_, std::string(owner) + "\\shellex\\ContextMenuHandlers\\Corvid 98"),
               clsid);
 
   const std::string data = dir_ / "data";
@@ -242,7 +262,7 @@ TEST_F(StartupTest, FirstRunRegistersTheFileType) {
 }
 
 TEST_F(StartupTest, DesktopEntryQuotesAnAwkwardProgramPath) {
-  ASSERT_EQ(RegisterDesktopFiles("/opt/my apps/c$v \"98\"\\100%/crv98"), 1);
+  ASSERT_EQ(RegisterDesktopFiles(ctx_, "/opt/my apps/c$v \"98\"\\100%/crv98"), 1);
   EXPECT_NE(ReadText(dir_ / "data/applications/corvid98.desktop")
                 .find("Exec=\"/opt/my apps/c\\\\$v \\\\\"98\\\\\"\\\\\\\\100%%/crv98\" -d %F\n"),
             std::string::npos);
@@ -251,28 +271,28 @@ TEST_F(StartupTest, DesktopEntryQuotesAnAwkwardProgramPath) {
 }
 
 TEST_F(StartupTest, UnInstallWithoutInstalledRunsTheFirstRunAgain) {
-  ASSERT_EQ(StoreRegDword(kRegProduct, "Wipe", "Wipe Passes", 9), 1);
-  ASSERT_EQ(StoreRegString(kRegProduct, "Passwords", "Login Key", "0123456789ABCDEF"), 1);
+  ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "Wipe", "Wipe Passes", 9), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Passwords", "Login Key", "0123456789ABCDEF"), 1);
   RegKey uninstall;
-  ASSERT_EQ(CreateRegKey(&uninstall, kRegProduct, "UnInstall"), 1);
+  ASSERT_EQ(CreateRegKey(ctx_, &uninstall, kRegProduct, "UnInstall"), 1);
   uninstall = RegKey();
 
   host_.passwords = {"Other#22", "Other#22"};
-  ASSERT_EQ(CheckPerUserInstall(), 1);  // no desktop tools in the search path: still set up
+  ASSERT_EQ(CheckPerUserInstall(ctx_), 1);  // no desktop tools in the search path: still set up
   EXPECT_TRUE(g_first_run);
   EXPECT_EQ(host_.password_prompts.size(), 2u);
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   EXPECT_EQ(g_settings.wipe.wipe_passes, 3u);
   std::string check;
   ASSERT_EQ(LoginCheckValue(LoginBlock("Other#22"), &check), 1);
   EXPECT_EQ(g_stored_check_value, check);
-  EXPECT_EQ(g_settings.passwords.keys, g_default_settings.passwords.keys);
-  EXPECT_EQ(ClassesValue(".crv98"), "Corvid");  // registration ran too
+  EXPECT_EQ(KeyTexts(g_settings.passwords.keys), KeyTexts(g_default_settings.passwords.keys));
+  EXPECT_EQ(ClassesValue(ctx_, ".crv98"), "Corvid");  // registration ran too
 }
 
 TEST_F(StartupTest, CancelledFirstRunEndsTheStartAndMarksNothing) {
   host_.passwords = {std::nullopt};
-  EXPECT_EQ(CheckPerUserInstall(), 0);
+  EXPECT_EQ(CheckPerUserInstall(ctx_), 0);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].icon, kIconQuestion);
   for (const StoredValue& v : ValuesInWriteOrder()) EXPECT_NE(v.name, "Installed");
@@ -292,7 +312,7 @@ TEST_F(StartupTest, TwoProcessesStartingAtOnceRunTheFirstRunOnce) {
       char c;
       while (read(gate[0], &c, 1) > 0) {
       }
-      int ok = CheckPerUserInstall();
+      int ok = CheckPerUserInstall(ctx_);
       _exit(!ok ? 1 : g_first_run ? 10 : 20);
     }
   }
@@ -318,13 +338,13 @@ class StoredStartTest : public StartupTest {
     StartupTest::SetUp();
     FirstRun("Secret#1");
     // Settings and keys of the user's own, different from the built-in ones.
-    ASSERT_EQ(StoreRegDword(kRegProduct, "Wipe", "Wipe Passes", 9), 1);
-    ASSERT_EQ(StoreRegString(kRegProduct, "Encryption", "Extension Name", "sec"), 1);
+    ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "Wipe", "Wipe Passes", 9), 1);
+    ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Encryption", "Extension Name", "sec"), 1);
     user_keys_ = DefaultKeySet();
-    user_keys_[0] = "0011223344556677";
+    user_keys_[0] = std::string("0011223344556677");
     RegKey key;
-    ASSERT_EQ(CreateRegKey(&key, kRegProduct, "Passwords"), 1);
-    ASSERT_EQ(WriteSealedKeySet(key, LoginBlock("Secret#1"), user_keys_), 1);
+    ASSERT_EQ(CreateRegKey(ctx_, &key, kRegProduct, "Passwords"), 1);
+    ASSERT_EQ(WriteSealedKeySet(ctx_, key, LoginBlock("Secret#1"), user_keys_), 1);
     NextStart();
   }
   KeySet user_keys_;
@@ -332,8 +352,8 @@ class StoredStartTest : public StartupTest {
 
 TEST_F(StoredStartTest, LoginCancelledMeansBuiltInDefaultsThroughout) {
   host_.passwords = {std::nullopt};
-  ASSERT_EQ(CheckPerUserInstall(), 1);
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(CheckPerUserInstall(ctx_), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   EXPECT_FALSE(g_logged_in);
   EXPECT_TRUE(host_.messages.empty());
   for (size_t i = 0; i < kSettingRowCount; ++i)
@@ -341,25 +361,25 @@ TEST_F(StoredStartTest, LoginCancelledMeansBuiltInDefaultsThroughout) {
               FieldBytes(kSettingRows[i], g_default_settings))
         << kSettingRows[i].section << "\\" << kSettingRows[i].name;
   EXPECT_EQ(g_settings.wipe.wipe_passes, 3u);
-  EXPECT_EQ(g_settings.passwords.keys[0], "3A7F1C9B5E2D8046");
+  EXPECT_EQ(g_settings.passwords.keys[0].str(), "3A7F1C9B5E2D8046");
 }
 
 TEST_F(StoredStartTest, LoginLoadsTheStoredSettingsAndKeys) {
   host_.passwords = {"wrong", "Secret#1"};
-  ASSERT_EQ(CheckPerUserInstall(), 1);
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(CheckPerUserInstall(ctx_), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   EXPECT_TRUE(g_logged_in);
   EXPECT_EQ(host_.messages.size(), 1u);  // the wrong password
   EXPECT_EQ(g_settings.wipe.wipe_passes, 9u);
   EXPECT_EQ(g_settings.encryption.extension_name, "sec");
-  EXPECT_EQ(g_settings.passwords.keys, user_keys_);
+  EXPECT_EQ(KeyTexts(g_settings.passwords.keys), KeyTexts(user_keys_));
   EXPECT_EQ(g_settings.decryption.output_folder, g_default_settings.decryption.output_folder);
 }
 
 TEST_F(StoredStartTest, UnreadableHelpFileFallsBackButOtherValuesFail) {
-  ASSERT_EQ(StoreRegDword(kRegProduct, "General", "HlpFile", 5), 1);
+  ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "General", "HlpFile", 5), 1);
   host_.passwords = {"Secret#1"};
-  ASSERT_EQ(LoginAndLoadSettings(), 1);
+  ASSERT_EQ(LoginAndLoadSettings(ctx_), 1);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text,
             "QueryRegValue() : RegQueryKeyEx() failed for key Software\\Brindlecap GmbH\\Corvid "
@@ -368,10 +388,10 @@ TEST_F(StoredStartTest, UnreadableHelpFileFallsBackButOtherValuesFail) {
   EXPECT_EQ(g_settings.wipe.wipe_passes, 9u);
 
   NextStart();
-  ASSERT_EQ(StoreRegString(kRegProduct, "Wipe", "Wipe Passes", "9"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Wipe", "Wipe Passes", "9"), 1);
   host_.passwords = {"Secret#1"};
   g_settings.wipe.wipe_passes = 77;
-  EXPECT_EQ(LoginAndLoadSettings(), 0);
+  EXPECT_EQ(LoginAndLoadSettings(ctx_), 0);
   EXPECT_EQ(GetLastErrorCode(), 2037u);
   ASSERT_EQ(host_.messages.size(), 2u);  // HlpFile again, then the failing value
   EXPECT_NE(host_.messages[1].text.find("Wipe Passes with errno 0"), std::string::npos);

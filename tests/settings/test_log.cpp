@@ -17,6 +17,9 @@
 #include "registry.h"
 #include "scratch.h"
 #include "settings_table.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 // A recording host that also answers the save-as question from a script (empty: cancel).
@@ -52,16 +55,14 @@ bool IsStampLine(const std::string& line, const std::string& verb) {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetJob();
+    SetLastErrorCode(0);
     SetWriteFault(0, 0);
-    g_job.host = &host_;
     g_logged_in = false;
     g_settings = Settings();
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   }
   void TearDown() override {
     SetWriteFault(0, 0);
-    ResetJob();
     g_logged_in = false;
     CloseRegistry();
     unsetenv("XDG_CONFIG_HOME");
@@ -73,6 +74,7 @@ class LogTest : public ::testing::Test {
 
   ScratchDir dir_;
   SaveAsHost host_;
+  Context ctx_{&host_};  // the host shows; no log unless a test sets one
 };
 
 TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
@@ -80,7 +82,7 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
   std::string target = dir_ / "CRV98.LOG";
   WriteBytes(target, {'o', 'l', 'd', '\r', '\n'});
   chmod(target.c_str(), 0644);
-  std::unique_ptr<LogRecord> log = CreateFileLog(target, temp.path());
+  std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, target, temp.path());
   ASSERT_TRUE(log);
   // One file in the folder: the temporary name with ".txt" in place of the reserved name.
   ASSERT_EQ(temp.List().size(), 1u);
@@ -94,10 +96,10 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
   ASSERT_EQ(stat(log->path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // private, whatever the log's own permissions
 
-  EXPECT_EQ(AddMsgToLog(log.get(), "first"), 1);
-  EXPECT_EQ(AddMsgToLog(log.get(), ""), 1);
+  EXPECT_EQ(AddMsgToLog(ctx_, log.get(), "first"), 1);
+  EXPECT_EQ(AddMsgToLog(ctx_, log.get(), ""), 1);
   EXPECT_EQ(Text(target), "old\r\n");  // the log itself is untouched until the merge
-  EXPECT_EQ(MergeAndCloseLogFile(std::move(log), target, kLogFile), 1);
+  EXPECT_EQ(MergeAndCloseLogFile(ctx_, std::move(log), target, kLogFile), 1);
   EXPECT_EQ(Text(target), "old\r\nfirst\r\n\r\n");
   EXPECT_TRUE(temp.List().empty());
   EXPECT_TRUE(host_.messages.empty());
@@ -106,23 +108,23 @@ TEST_F(LogTest, WorkingCopyStartsAsTheLogAndIsMergedBack) {
 TEST_F(LogTest, WithoutALogTheWorkingCopyStartsEmptyAndTheMergeCreatesIt) {
   ScratchDir temp;
   std::string target = dir_ / "new.log";
-  std::unique_ptr<LogRecord> log = CreateFileLog(target, temp.path());
+  std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, target, temp.path());
   ASSERT_TRUE(log);
   EXPECT_EQ(Text(log->path), "");
-  AddMsgToLog(log.get(), "line");
-  MergeAndCloseLogFile(std::move(log), target, kDecryptionList);
+  AddMsgToLog(ctx_, log.get(), "line");
+  MergeAndCloseLogFile(ctx_, std::move(log), target, kDecryptionList);
   EXPECT_EQ(Text(target), "line\r\n");
 }
 
 TEST_F(LogTest, ProgramLogHasStartAndStopLines) {
   g_settings.general.log_file = dir_ / "CRV98.LOG";
   g_settings.encryption.temp_folder = dir_.path();
-  std::unique_ptr<LogRecord> log = OpenProgramLog();
+  std::unique_ptr<LogRecord> log = OpenProgramLog(ctx_);
   ASSERT_TRUE(log);
-  g_job.log = log.get();
-  AddMsgToLog(g_job.log, "between");
-  CloseProgramLog(std::move(log));
-  EXPECT_EQ(g_job.log, nullptr);
+  ctx_.log = log.get();
+  AddMsgToLog(ctx_, ctx_.log, "between");
+  CloseProgramLog(ctx_, std::move(log));
+  EXPECT_EQ(ctx_.log, nullptr);
   std::string text = Text(dir_ / "CRV98.LOG");
   size_t first = text.find("\r\n"), second = text.find("\r\n", first + 2);
   ASSERT_NE(second, std::string::npos) << text;
@@ -135,10 +137,10 @@ TEST_F(LogTest, ProgramLogHasStartAndStopLines) {
 
 TEST_F(LogTest, LinesFromTwoThreadsNeverInterleave) {
   WriteBytes(dir_ / "x.log", {'o', 'l', 'd', '\r', '\n'});
-  std::unique_ptr<LogRecord> log = CreateFileLog(dir_ / "x.log", dir_.path());
+  std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, dir_ / "x.log", dir_.path());
   ASSERT_TRUE(log);
   auto writer = [&](char c) {
-    for (int i = 0; i < 2000; ++i) AddMsgToLog(log.get(), std::string(1 + i % 300, c));
+    for (int i = 0; i < 2000; ++i) AddMsgToLog(ctx_, log.get(), std::string(1 + i % 300, c));
   };
   std::thread a(writer, 'a'), b(writer, 'b');
   a.join();
@@ -158,40 +160,41 @@ TEST_F(LogTest, LinesFromTwoThreadsNeverInterleave) {
 }
 
 TEST_F(LogTest, AppendingWithoutALogOrOnAFailedWrite) {
-  EXPECT_EQ(AddMsgToLog(nullptr, "x"), 0);
+  EXPECT_EQ(AddMsgToLog(ctx_, nullptr, "x"), 0);
   LogRecord closed;
-  EXPECT_EQ(AddMsgToLog(&closed, "x"), 0);
+  EXPECT_EQ(AddMsgToLog(ctx_, &closed, "x"), 0);
   EXPECT_TRUE(host_.messages.empty());
 
-  std::unique_ptr<LogRecord> log = CreateFileLog(dir_ / "x.log", dir_.path());
+  std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, dir_ / "x.log", dir_.path());
   ASSERT_TRUE(log);
-  g_job.log = log.get();
+  ctx_.log = log.get();
   SetWriteFault(1, EIO);
-  EXPECT_EQ(AddMsgToLog(log.get(), "hello"), 0);
+  EXPECT_EQ(AddMsgToLog(ctx_, log.get(), "hello"), 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].caption, "AddMsgToLog()");
   EXPECT_EQ(host_.messages[0].text, "AddMsgToLog() : WriteFile() failed for 7 bytes with errno 5");
   EXPECT_EQ(Text(log->path), "");  // its own failure is never logged
-  g_job.log = nullptr;
+  ctx_.log = nullptr;
 }
 
 TEST_F(LogTest, LoggingLevelsLetRunLinesThrough) {
   const struct {
-    uint32_t level;
-    uint32_t needed;
+    LogLevel level;
+    LogLevel needed;
     bool written;
   } kCases[] = {
-      {kLogNothing, kLogSummary, false}, {kLogNothing, kLogAll, false},
-      {kLogSummary, kLogSummary, true},  {kLogSummary, kLogAll, false},
-      {kLogAll, kLogSummary, true},      {kLogAll, kLogAll, true},
+      {LogLevel::kNothing, LogLevel::kSummary, false}, {LogLevel::kNothing, LogLevel::kAll, false},
+      {LogLevel::kSummary, LogLevel::kSummary, true},  {LogLevel::kSummary, LogLevel::kAll, false},
+      {LogLevel::kAll, LogLevel::kSummary, true},      {LogLevel::kAll, LogLevel::kAll, true},
   };
   for (const auto& c : kCases) {
-    std::string target = dir_ / ("levels" + std::to_string(c.level) + std::to_string(c.needed));
-    std::unique_ptr<LogRecord> log = CreateFileLog(target, dir_.path());
+    std::string target =
+        dir_ / ("levels" + std::to_string(Number(c.level)) + std::to_string(Number(c.needed)));
+    std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, target, dir_.path());
     ASSERT_TRUE(log);
-    EXPECT_EQ(AddRunLineToLog(log.get(), c.level, c.needed, "run"), 1);
-    MergeAndCloseLogFile(std::move(log), target, kLogFile);
+    EXPECT_EQ(AddRunLineToLog(ctx_, log.get(), c.level, c.needed, "run"), 1);
+    MergeAndCloseLogFile(ctx_, std::move(log), target, kLogFile);
     EXPECT_EQ(Text(target), c.written ? "run\r\n" : "") << target;
   }
 }
@@ -201,12 +204,12 @@ TEST_F(LogTest, UnwritableFolderFallsBackToTheSaveAsAnswer) {
   std::string target = dir_ / "gone/CRV98.LOG";
   std::string elsewhere = dir_ / "saved.log";
   host_.save_answers = {dir_ / "also-gone/a.log", elsewhere};
-  std::unique_ptr<LogRecord> log = CreateFileLog(target, dir_.path());
+  std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, target, dir_.path());
   ASSERT_TRUE(log);
   std::string working = log->path;
-  AddMsgToLog(log.get(), "kept");
+  AddMsgToLog(ctx_, log.get(), "kept");
   std::string merged_to;
-  EXPECT_EQ(MergeAndCloseLogFile(std::move(log), target, kLogFile, &merged_to), 1);
+  EXPECT_EQ(MergeAndCloseLogFile(ctx_, std::move(log), target, kLogFile, &merged_to), 1);
   EXPECT_EQ(merged_to, elsewhere);
   EXPECT_EQ(Text(elsewhere), "kept\r\n");
   EXPECT_FALSE(FileExists(working));
@@ -228,9 +231,9 @@ TEST_F(LogTest, CancelledSaveAsLosesTheLinesAndStillDeletesTheWorkingCopy) {
   g_settings.encryption.temp_folder = dir_.path();
   g_settings.general.limit_log_size = 1;
   g_settings.general.max_log_size_kb = 50;
-  std::unique_ptr<LogRecord> log = OpenProgramLog();
+  std::unique_ptr<LogRecord> log = OpenProgramLog(ctx_);
   ASSERT_TRUE(log);
-  CloseProgramLog(std::move(log));
+  CloseProgramLog(ctx_, std::move(log));
   EXPECT_TRUE(dir_.List().empty());
   ASSERT_EQ(host_.asked.size(), 1u);
   // Only the copy failure: no trimming of a log that was not written.
@@ -256,9 +259,9 @@ TEST_F(LogTest, SavedElsewhereWhileLoggedInOffersToStoreTheName) {
     std::string elsewhere = dir_ / (std::string(c.value) + std::to_string(c.answer));
     host_.save_answers = {elsewhere};
     host_.answers = {kAnswerOk, c.answer};  // the copy failure, then the question
-    std::unique_ptr<LogRecord> log = CreateFileLog(dir_ / "gone/x", dir_.path());
+    std::unique_ptr<LogRecord> log = CreateFileLog(ctx_, dir_ / "gone/x", dir_.path());
     ASSERT_TRUE(log);
-    MergeAndCloseLogFile(std::move(log), dir_ / "gone/x", c.kind);
+    MergeAndCloseLogFile(ctx_, std::move(log), dir_ / "gone/x", c.kind);
     ASSERT_EQ(host_.messages.size(), 2u);
     EXPECT_EQ(host_.messages[1].text, "Do you want to update your registry key '" +
                                           std::string(c.value) + "' with '" + elsewhere + "'");
@@ -267,8 +270,8 @@ TEST_F(LogTest, SavedElsewhereWhileLoggedInOffersToStoreTheName) {
     RegKey key;
     char stored[4096] = "";
     uint32_t size = sizeof stored;
-    bool found = OpenRegKey(&key, kRegProduct, c.section) &&
-                 QueryRegValue(key, c.value, stored, REG_SZ, &size);
+    bool found = OpenRegKey(ctx_, &key, kRegProduct, c.section) &&
+                 QueryRegValue(ctx_, key, c.value, stored, REG_SZ, &size);
     EXPECT_EQ(found && elsewhere == stored, c.stored) << c.value << " " << c.answer;
     const std::string& current =
         c.kind == kLogFile ? g_settings.general.log_file : g_settings.decryption.list_file;
@@ -280,17 +283,17 @@ TEST_F(LogTest, TrimmingKeepsExactlyTheLastKilobytes) {
   std::string path = dir_ / "big.log";
   std::vector<uint8_t> bytes = RandomBytes(100 * 1024 + 17, 7);
   WriteBytes(path, bytes);
-  ASSERT_EQ(LimitLogFileSize(path, 50), 1);
+  ASSERT_EQ(LimitLogFileSize(ctx_, path, 50), 1);
   EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(bytes.end() - 51200, bytes.end()));
   // At or under the limit nothing changes.
-  ASSERT_EQ(LimitLogFileSize(path, 50), 1);
+  ASSERT_EQ(LimitLogFileSize(ctx_, path, 50), 1);
   EXPECT_EQ(ReadBytes(path).size(), 51200u);
-  ASSERT_EQ(LimitLogFileSize(path, 32767), 1);
+  ASSERT_EQ(LimitLogFileSize(ctx_, path, 32767), 1);
   EXPECT_EQ(ReadBytes(path).size(), 51200u);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"big.log"});
   EXPECT_TRUE(host_.messages.empty());
 
-  EXPECT_EQ(LimitLogFileSize(dir_ / "none.log", 50), 0);
+  EXPECT_EQ(LimitLogFileSize(ctx_, dir_ / "none.log", 50), 0);
   ASSERT_EQ(host_.messages.size(), 1u);
   EXPECT_EQ(host_.messages[0].text, "LimitLogFileSize() : CreateFile(read) failed for " +
                                         dir_ / "none.log" + " with errno 2");

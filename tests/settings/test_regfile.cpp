@@ -14,6 +14,9 @@
 #include "registry.h"
 #include "scratch.h"
 #include "settings_table.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 std::string ReadText(const std::string& path) {
@@ -75,27 +78,30 @@ class RegFileTest : public ::testing::Test {
       const SettingRow& row = kSettingRows[i];
       if (row.section == except) continue;
       if (row.sealed)
-        ASSERT_EQ(
-            StoreRegString(kRegProduct, row.section, row.name, std::string(row.size - 1, 'A')), 1)
+        ASSERT_EQ(StoreRegString(ctx_, kRegProduct, row.section, row.name,
+                                 std::string(row.size - 1, 'A')),
+                  1)
             << row.name;
       else
-        ASSERT_EQ(StoreSetting(row, defaults), 1) << row.name;
+        ASSERT_EQ(StoreSetting(ctx_, row, defaults), 1) << row.name;
     }
   }
   std::vector<RecordedMessage>& messages() { return rec_.host.messages; }
 
   ScratchDir dir_;
   ScopedRecordingHost rec_;
+  Context& ctx_ = rec_.job;
   std::string old_;
   bool had_old_ = false;
 };
 
 // Values whose bytes a registration file must carry exactly.
-void StoreAwkwardValues() {
+void StoreAwkwardValues(Context& ctx) {
   RegKey key;
-  ASSERT_EQ(CreateRegKey(&key, kRegProduct, "Odd\\Deeper"), 1);
+  ASSERT_EQ(CreateRegKey(ctx, &key, kRegProduct, "Odd\\Deeper"), 1);
   auto set = [&](const char* name, uint32_t type, const std::string& data) {
-    ASSERT_EQ(SetRegValue(key, name, data.data(), type, static_cast<uint32_t>(data.size())), 1);
+    ASSERT_EQ(SetRegValue(ctx, key, name, data.data(), type, static_cast<uint32_t>(data.size())),
+              1);
   };
   set("Quote \"and\" back\\slash", REG_SZ, std::string("C:\\dir\\\"x\"\xE4\xF6\0", 13));
   set("No terminator", REG_SZ, "abc");
@@ -110,17 +116,17 @@ void StoreAwkwardValues() {
   set("Long", REG_BINARY, long_binary);
   set("Multi", 7, std::string("one\0two\0\0", 9));
   RegKey empty;
-  ASSERT_EQ(CreateRegKey(&empty, kRegProduct, "Empty Section"), 1);
+  ASSERT_EQ(CreateRegKey(ctx, &empty, kRegProduct, "Empty Section"), 1);
 }
 
 TEST_F(RegFileTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
   StoreDefaults();
-  StoreAwkwardValues();
+  StoreAwkwardValues(ctx_);
   std::vector<std::string> before = DumpStore();
   ASSERT_GT(before.size(), kSettingRowCount);
 
   std::string file = dir_ / "all.reg";
-  ASSERT_EQ(OnExport(file, false), 1);
+  ASSERT_EQ(OnExport(ctx_, file, false), 1);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].caption, "Info");
   EXPECT_EQ(messages()[0].text, "Registry information exported");
@@ -135,7 +141,7 @@ TEST_F(RegFileTest, ExportThenImportIntoAnEmptyStoreGivesTheSameStore) {
 
   UseStore("second");
   ASSERT_TRUE(DumpStore().empty());
-  ASSERT_EQ(OnImport(file), 1);
+  ASSERT_EQ(OnImport(ctx_, file), 1);
   EXPECT_EQ(messages().size(), 1u);
   EXPECT_EQ(DumpStore(), before);
 }
@@ -147,7 +153,7 @@ TEST_F(RegFileTest, KeysOnlyExportHoldsThePasswordsSectionAlone) {
   std::string file = dir_ / "keys.reg";
   WriteText(file, "an older file, readable by all");
   ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-  ASSERT_EQ(OnExport(file, true), 1);
+  ASSERT_EQ(OnExport(ctx_, file, true), 1);
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -165,7 +171,7 @@ TEST_F(RegFileTest, KeysOnlyExportHoldsThePasswordsSectionAlone) {
 
 TEST_F(RegFileTest, ExportOfAMissingKeyIsReported) {
   std::string file = dir_ / "none.reg";
-  EXPECT_EQ(ExportRegistry(file, kExportCompanyKey), 0);
+  EXPECT_EQ(ExportRegistry(ctx_, file, kExportCompanyKey), 0);
   EXPECT_EQ(GetLastErrorCode(), 2036u);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, std::string("ExportRegistry() : RegOpenKeyEx() failed for key ") +
@@ -174,8 +180,8 @@ TEST_F(RegFileTest, ExportOfAMissingKeyIsReported) {
 }
 
 TEST_F(RegFileTest, EmptyFileNamesAreAskedFor) {
-  EXPECT_EQ(OnExport("", true), 0);
-  EXPECT_EQ(OnImport(""), 0);
+  EXPECT_EQ(OnExport(ctx_, "", true), 0);
+  EXPECT_EQ(OnImport(ctx_, ""), 0);
   EXPECT_EQ(GetLastErrorCode(), 0u);
   ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[0].text, "Please enter an output filename !");
@@ -188,8 +194,8 @@ TEST_F(RegFileTest, EmptyFileNamesAreAskedFor) {
 
 TEST_F(RegFileTest, ImportMergesAndTouchesNothingElse) {
   StoreDefaults();
-  ASSERT_EQ(StoreRegString(kRegProduct, "Gone", "Old", "x"), 1);
-  ASSERT_EQ(StoreRegString(kRegProduct, "Gone\\Below", "Old", "y"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Gone", "Old", "x"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Gone\\Below", "Old", "y"), 1);
   std::vector<std::string> before = DumpStore();
   std::string file = dir_ / "merge.reg";
   WriteText(file,
@@ -204,7 +210,7 @@ TEST_F(RegFileTest, ImportMergesAndTouchesNothingElse) {
             "\"Bytes\"=hex:01,02,\\\n"
             "  03\n"
             "[-HKEY_CURRENT_USER\\Software\\Brindlecap GmbH\\Corvid 98\\CurrentVersion\\Gone]\n");
-  ASSERT_EQ(OnImport(file), 1);
+  ASSERT_EQ(OnImport(ctx_, file), 1);
   EXPECT_TRUE(messages().empty());
 
   const std::string wipe =
@@ -248,7 +254,7 @@ TEST_P(RegFileBroken, ChangesNothing) {
                               "\"Maximal LogFile Size\"=dword:00000001\r\n"
                               "[HKEY_CLASSES_ROOT\\New Key]\r\n") +
                       GetParam().text);
-  EXPECT_EQ(OnImport(file), 0);
+  EXPECT_EQ(OnImport(ctx_, file), 0);
   EXPECT_EQ(GetLastErrorCode(), 2640u);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].caption, "ImportRegistry()");
@@ -283,7 +289,7 @@ TEST_F(RegFileTest, FileWithoutHeaderChangesNothing) {
   std::vector<std::string> before = DumpStore();
   std::string file = dir_ / "plain.reg";
   WriteText(file, "\r\n[HKEY_CLASSES_ROOT\\x]\r\n@=\"y\"\r\n");
-  EXPECT_EQ(OnImport(file), 0);
+  EXPECT_EQ(OnImport(ctx_, file), 0);
   ASSERT_EQ(messages().size(), 1u);
   EXPECT_EQ(messages()[0].text, "ImportRegistry() : " + file +
                                     " is not a registration file that can be imported (line 2)");
@@ -301,8 +307,9 @@ TEST_F(RegFileTest, ViewShowsSectionsAndValuesInReverseReadingOrder) {
   StoreDefaults();
   SystemTime from{2025, 3, 2, 11, 8, 30, 15, 250};
   std::array<uint8_t, 16> bytes = SystemTimeBytes(from);
-  ASSERT_EQ(StoreRegValue(kRegProduct, "Filter Date", "From", bytes.data(), REG_BINARY, 16), 1);
-  RegViewNode root = BuildRegistryView();
+  ASSERT_EQ(StoreRegValue(ctx_, kRegProduct, "Filter Date", "From", bytes.data(), REG_BINARY, 16),
+            1);
+  RegViewNode root = BuildRegistryView(ctx_);
   EXPECT_TRUE(messages().empty());
 
   std::vector<std::string> chain;
@@ -337,14 +344,14 @@ TEST_F(RegFileTest, ViewShowsSectionsAndValuesInReverseReadingOrder) {
 
 TEST_F(RegFileTest, ViewLeavesOutWhatCannotBeRead) {
   StoreDefaults();
-  ASSERT_EQ(StoreRegString(kRegProduct, "Wipe", "Wipe Passes", "3"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Wipe", "Wipe Passes", "3"), 1);
   // A store without the "Filter Size" section.
   RegViewNode root;
   {
     UseStore("partial");
     StoreDefaults("Filter Size");
-    ASSERT_EQ(StoreRegString(kRegProduct, "Wipe", "Wipe Passes", "3"), 1);
-    root = BuildRegistryView();
+    ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Wipe", "Wipe Passes", "3"), 1);
+    root = BuildRegistryView(ctx_);
   }
   const RegViewNode& sections = root.children[0].children[0].children[0].children[0];
   EXPECT_EQ(sections.children[4].text, "Filter Size");
@@ -361,7 +368,7 @@ TEST_F(RegFileTest, ViewLeavesOutWhatCannotBeRead) {
 }
 
 TEST_F(RegFileTest, ViewOfAMissingStoreHasEmptySections) {
-  RegViewNode root = BuildRegistryView();
+  RegViewNode root = BuildRegistryView(ctx_);
   const RegViewNode& sections = root.children[0].children[0].children[0].children[0];
   EXPECT_EQ(sections.children.size(), 10u);
   for (const RegViewNode& section : sections.children) EXPECT_TRUE(section.children.empty());

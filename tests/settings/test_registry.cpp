@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job.h"
@@ -16,6 +18,9 @@
 #include "registry.h"
 #include "scratch.h"
 #include "settings_table.h"
+#include "status.h"
+
+using namespace crv;
 
 namespace {
 // Points the settings folder at a fresh scratch folder for one test.
@@ -37,6 +42,7 @@ class StoreTest : public ::testing::Test {
 
   ScratchDir dir_;
   ScopedRecordingHost rec_;
+  Context& ctx_ = rec_.job;
   std::string old_;
   bool had_old_ = false;
 };
@@ -63,7 +69,7 @@ TEST_F(StoreTest, EveryRowIsStoredTypedAndReadBack) {
     const SettingRow& row = kSettingRows[i];
     if (row.sealed) continue;
     SCOPED_TRACE(std::string(row.section) + "\\" + row.name);
-    ASSERT_EQ(StoreSetting(row, defaults), 1);
+    ASSERT_EQ(StoreSetting(ctx_, row, defaults), 1);
   }
   Settings loaded;
   for (size_t i = 0; i < kSettingRowCount; ++i) {
@@ -71,13 +77,13 @@ TEST_F(StoreTest, EveryRowIsStoredTypedAndReadBack) {
     if (row.sealed) continue;
     SCOPED_TRACE(std::string(row.section) + "\\" + row.name);
     RegKey key;
-    ASSERT_EQ(OpenRegKey(&key, kRegProduct, row.section), 1);
+    ASSERT_EQ(OpenRegKey(ctx_, &key, kRegProduct, row.section), 1);
     std::vector<uint8_t> raw(row.size);
     uint32_t size = row.size;
-    ASSERT_EQ(QueryRegValue(key, row.name, raw.data(), row.type, &size), 1);
+    ASSERT_EQ(QueryRegValue(ctx_, key, row.name, raw.data(), row.type, &size), 1);
     raw.resize(size);
     EXPECT_EQ(raw, StoredBytes(row, defaults));
-    ASSERT_EQ(QuerySetting(key, row, &loaded), 1);
+    ASSERT_EQ(QuerySetting(ctx_, key, row, &loaded), 1);
     EXPECT_EQ(StoredBytes(row, loaded), StoredBytes(row, defaults));
   }
   EXPECT_TRUE(rec_.host.messages.empty());
@@ -93,7 +99,7 @@ TEST_F(StoreTest, SealedRowsAreNeverStoredInTheClear) {
     const SettingRow& row = kSettingRows[i];
     if (!row.sealed) continue;
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(StoreSetting(row, settings), 0);
+    EXPECT_EQ(StoreSetting(ctx_, row, settings), 0);
     ++sealed;
   }
   EXPECT_EQ(sealed, 11u);  // "Login Key" and the ten key-set values
@@ -103,7 +109,7 @@ TEST_F(StoreTest, SealedRowsAreNeverStoredInTheClear) {
             "SetRegValue() : RegSetValueEx() failed for value Software\\Brindlecap GmbH\\Corvid "
             "98\\CurrentVersion\\Login Key with errno 13");
   RegKey key;
-  EXPECT_EQ(OpenRegKey(&key, kRegProduct, "Passwords"), 0);  // nothing was written
+  EXPECT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Passwords"), 0);  // nothing was written
 }
 
 TEST(BuiltInDefaults, NamesLieInTheStartFolderAndKeysHaveTheirLengths) {
@@ -124,7 +130,7 @@ TEST(BuiltInDefaults, NamesLieInTheStartFolderAndKeysHaveTheirLengths) {
   // Every built-in key is 2L upper-case hex digits, L being the slot's key length.
   const size_t kDigits[kKeySlots] = {16, 16, 16, 32, 32, 48, 48, 16, 112, 112};
   for (int slot = 0; slot < kKeySlots; ++slot) {
-    const std::string& key = s.passwords.keys[slot];
+    const std::string& key = s.passwords.keys[slot].str();
     EXPECT_EQ(key.size(), kDigits[slot]) << slot;
     EXPECT_EQ(key.find_first_not_of("0123456789ABCDEF"), std::string::npos) << slot;
   }
@@ -151,11 +157,11 @@ TEST(SettingsTable, EachValueIsListedOnce) {
 }
 
 TEST_F(StoreTest, ValueOfAnotherTypeFailsWithErrorZero) {
-  ASSERT_EQ(StoreRegString(kRegProduct, "Encryption", "Output Mode", "1"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Encryption", "Output Mode", "1"), 1);
   RegKey key;
-  ASSERT_EQ(OpenRegKey(&key, kRegProduct, "Encryption"), 1);
+  ASSERT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Encryption"), 1);
   uint32_t value = 77, size = 4;
-  EXPECT_EQ(QueryRegValue(key, "Output Mode", &value, REG_DWORD, &size), 0);
+  EXPECT_EQ(QueryRegValue(ctx_, key, "Output Mode", &value, REG_DWORD, &size), 0);
   EXPECT_EQ(value, 77u);
   EXPECT_EQ(GetLastErrorCode(), 2037u);
   ASSERT_EQ(rec_.host.messages.size(), 1u);
@@ -187,20 +193,20 @@ TEST_F(StoreTest, FailuresNameTheKeyAndTheError) {
        "CreateRegKey() : RegCreateKeyEx() failed for key Software\\Brindlecap GmbH\\Corvid "
        "98\\CurrentVersion\\General with errno 20"},
   };
-  ASSERT_EQ(StoreRegString(kRegProduct, "Filter Name", "Name", "abcdef"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, "Filter Name", "Name", "abcdef"), 1);
   RegKey wipe, filter;
   uint8_t buffer[4];
   uint32_t size = sizeof buffer;
-  EXPECT_EQ(OpenRegKey(&wipe, kRegProduct, "Wipe"), 0);
-  ASSERT_EQ(OpenRegKey(&filter, kRegProduct, "Filter Name"), 1);
-  EXPECT_EQ(QueryRegValue(filter, "Nothing", buffer, REG_SZ, &size), 0);
-  EXPECT_EQ(QueryRegValue(filter, "Name", buffer, REG_SZ, &size), 0);
-  EXPECT_EQ(SetRegValue(filter, "Name", "x", REG_SZ, 2), 0);
+  EXPECT_EQ(OpenRegKey(ctx_, &wipe, kRegProduct, "Wipe"), 0);
+  ASSERT_EQ(OpenRegKey(ctx_, &filter, kRegProduct, "Filter Name"), 1);
+  EXPECT_EQ(QueryRegValue(ctx_, filter, "Nothing", buffer, REG_SZ, &size), 0);
+  EXPECT_EQ(QueryRegValue(ctx_, filter, "Name", buffer, REG_SZ, &size), 0);
+  EXPECT_EQ(SetRegValue(ctx_, filter, "Name", "x", REG_SZ, 2), 0);
   // A file where the settings folder should be.
   setenv("XDG_CONFIG_HOME", (dir_ / "file").c_str(), 1);
   WriteBytes(dir_ / "file", {1});
   RegKey general;
-  EXPECT_EQ(CreateRegKey(&general, kRegProduct, "General"), 0);
+  EXPECT_EQ(CreateRegKey(ctx_, &general, kRegProduct, "General"), 0);
 
   ASSERT_EQ(rec_.host.messages.size(), std::size(kCases));
   for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -213,13 +219,13 @@ TEST_F(StoreTest, FailuresNameTheKeyAndTheError) {
 
 TEST_F(StoreTest, StoreCreatesAMissingSectionAndReplacesValues) {
   RegKey key;
-  EXPECT_EQ(OpenRegKey(&key, kRegProduct, "Filter Size"), 0);
+  EXPECT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Filter Size"), 0);
   rec_.host.messages.clear();
-  ASSERT_EQ(StoreRegDword(kRegProduct, "Filter Size", "Max", 500), 1);
-  ASSERT_EQ(StoreRegDword(kRegProduct, "Filter Size", "Max", 600), 1);
-  ASSERT_EQ(OpenRegKey(&key, kRegProduct, "Filter Size"), 1);
+  ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "Filter Size", "Max", 500), 1);
+  ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "Filter Size", "Max", 600), 1);
+  ASSERT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Filter Size"), 1);
   uint32_t value = 0, size = 4;
-  ASSERT_EQ(QueryRegValue(key, "Max", &value, REG_DWORD, &size), 1);
+  ASSERT_EQ(QueryRegValue(ctx_, key, "Max", &value, REG_DWORD, &size), 1);
   EXPECT_EQ(value, 600u);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(GetLastErrorCode(), 0u);
@@ -232,15 +238,59 @@ TEST_F(StoreTest, StoreCreatesAMissingSectionAndReplacesValues) {
 }
 
 TEST_F(StoreTest, ClassesRootKeysAreSeparateFromTheProductTree) {
-  ASSERT_EQ(StoreRegString(kRegClasses, ".crv98", nullptr, "Corvid98.Container"), 1);
-  ASSERT_EQ(StoreRegString(kRegProduct, ".crv98", nullptr, "product"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegClasses, ".crv98", nullptr, "Corvid98.Container"), 1);
+  ASSERT_EQ(StoreRegString(ctx_, kRegProduct, ".crv98", nullptr, "product"), 1);
   RegKey key;
-  ASSERT_EQ(CreateRegKey(&key, kRegClasses, ".crv98"), 1);
+  ASSERT_EQ(CreateRegKey(ctx_, &key, kRegClasses, ".crv98"), 1);
   EXPECT_EQ(key.path, "HKEY_CLASSES_ROOT\\.crv98");
   char text[64];
   uint32_t size = sizeof text;
-  ASSERT_EQ(QueryRegValue(key, "", text, REG_SZ, &size), 1);
+  ASSERT_EQ(QueryRegValue(ctx_, key, "", text, REG_SZ, &size), 1);
   EXPECT_STREQ(text, "Corvid98.Container");
+}
+
+// The desktop interface reads settings on its thread while a worker writes: both share the
+// process's connection, and neither may fail or lose a value.
+TEST_F(StoreTest, TwoThreadsSharingTheConnectionLoseNothing) {
+  constexpr int kCount = 300;
+  ASSERT_EQ(StoreRegDword(ctx_, kRegProduct, "Shared", "seed", 7), 1);
+  std::atomic<int> failures{0};
+  auto writer = [&](int t) {
+    Context quiet;  // the recording host is not for two threads
+    for (int i = 0; i < kCount; ++i) {
+      std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+      if (!StoreRegDword(quiet, kRegProduct, "Shared", name.c_str(), i)) ++failures;
+    }
+  };
+  auto reader = [&] {
+    Context quiet;
+    for (int i = 0; i < kCount; ++i) {
+      RegKey key;
+      uint32_t value = 0, size = 4;
+      if (!OpenRegKey(quiet, &key, kRegProduct, "Shared") ||
+          !QueryRegValue(quiet, key, "seed", &value, REG_DWORD, &size) || value != 7)
+        ++failures;
+    }
+  };
+  std::thread a(writer, 0), b(writer, 1), c(reader);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(failures.load(), 0);
+  RegKey key;
+  ASSERT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Shared"), 1);
+  int found = 0;
+  for (int t = 0; t < 2; ++t) {
+    for (int i = 0; i < kCount; ++i) {
+      std::string name = "t" + std::to_string(t) + "-" + std::to_string(i);
+      uint32_t value = 0, size = 4;
+      if (QueryRegValue(ctx_, key, name.c_str(), &value, REG_DWORD, &size) &&
+          value == static_cast<uint32_t>(i))
+        ++found;
+    }
+  }
+  EXPECT_EQ(found, 2 * kCount);
+  EXPECT_TRUE(rec_.host.messages.empty());
 }
 
 // Each child stores count values of its own through StoreRegValue; none may be lost.
@@ -252,10 +302,10 @@ TEST_F(StoreTest, TwoProcessesStoringAtOnceLoseNothing) {
     children[c] = fork();
     ASSERT_GE(children[c], 0);
     if (children[c] == 0) {
-      g_job.host = nullptr;
+      Context quiet;  // no host in the child
       for (int i = 0; i < kCount; ++i) {
         std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
-        if (!StoreRegDword(kRegProduct, "Race", name.c_str(), i * 2 + c)) _exit(1);
+        if (!StoreRegDword(quiet, kRegProduct, "Race", name.c_str(), i * 2 + c)) _exit(1);
       }
       _exit(0);
     }
@@ -266,13 +316,13 @@ TEST_F(StoreTest, TwoProcessesStoringAtOnceLoseNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   RegKey key;
-  ASSERT_EQ(OpenRegKey(&key, kRegProduct, "Race"), 1);
+  ASSERT_EQ(OpenRegKey(ctx_, &key, kRegProduct, "Race"), 1);
   int found = 0;
   for (int c = 0; c < 2; ++c) {
     for (int i = 0; i < kCount; ++i) {
       std::string name = "p" + std::to_string(c) + "-" + std::to_string(i);
       uint32_t value = 0, size = 4;
-      if (QueryRegValue(key, name.c_str(), &value, REG_DWORD, &size) &&
+      if (QueryRegValue(ctx_, key, name.c_str(), &value, REG_DWORD, &size) &&
           value == static_cast<uint32_t>(i * 2 + c))
         ++found;
     }
