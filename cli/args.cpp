@@ -3,6 +3,8 @@
 
 #include "process.h"
 
+namespace crv {
+
 std::string ArgScanner::NextOption() {
   has_pending_ = false;
   while (next < args.size()) {
@@ -102,3 +104,5 @@ std::string AbsolutePath(const std::string& path) {
   }
   return result.empty() ? "/" : result;
 }
+
+}  // namespace crv

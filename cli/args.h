@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace crv {
+
 struct ArgScanner {
   std::vector<std::string> args;  // the arguments after the subcommand
   size_t next = 0;
@@ -40,3 +42,5 @@ std::string StartFolder();
 // A path made absolute against the current folder, with "." parts dropped and each ".." taking
 // back the part before it.
 std::string AbsolutePath(const std::string& path);
+
+}  // namespace crv

@@ -6,9 +6,10 @@
 #include <cctype>
 
 #include "console.h"
-#include "job.h"
 #include "status.h"
 #include "terminal.h"
+
+namespace crv {
 
 namespace {
 constexpr char kClearLine[] = "\r\033[K";
@@ -39,8 +40,8 @@ std::string ProgressText(uint64_t done, uint64_t total, double seconds, int colu
   return text;
 }
 
-std::string AbortLine() {
-  return FormatMsg("Current thread %d aborted by user !", {g_job.thread_id});
+std::string AbortLine(uint32_t thread_id) {
+  return FormatMsg("Current thread %d aborted by user !", {thread_id});
 }
 
 void CliHost::ClearBar() {
@@ -53,10 +54,9 @@ void CliHost::DrawBar() {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   // Files are counted done as a whole; the stage running on the current one adds what it has
   // read so far, so that one large file moves the bar too.
-  uint64_t total = g_job.total_bytes.load(std::memory_order_relaxed);
-  uint64_t done = g_job.bytes_done.load(std::memory_order_relaxed);
-  if (!bar_final_)
-    done = std::min(total, done + g_job.size_counter.load(std::memory_order_relaxed));
+  uint64_t total = run_->total_bytes.load(std::memory_order_relaxed);
+  uint64_t done = run_->bytes_done.load(std::memory_order_relaxed);
+  if (!bar_final_) done = std::min(total, done + run_->stage_bytes.load(std::memory_order_relaxed));
   // Each stage on a file (compressing, then encrypting) counts its bytes from zero again: the
   // bar holds what it has shown rather than going back.
   done = std::max(done, shown_done_);
@@ -66,7 +66,7 @@ void CliHost::DrawBar() {
 }
 
 void CliHost::StartProgress() {
-  if (!StderrIsTerminal() || bar_running_) return;
+  if (!run_ || !StderrIsTerminal() || bar_running_) return;
   start_ = std::chrono::steady_clock::now();
   shown_done_ = 0;
   bar_running_ = true;
@@ -117,7 +117,7 @@ int CliHost::MessageBox(const std::string& caption, const std::string& text, int
 
 int CliHost::AddProgressLine(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (text == AbortLine()) {
+  if (text == AbortLine(run_ ? run_->thread_id : 0)) {
     if (cancelled_unasked_) return -1;
     abort_told_ = true;
   }
@@ -141,7 +141,7 @@ int CliHost::AskSaveFileName(const std::string& title, const std::string& filter
 }
 
 int CliHost::AskReplace(const std::string& member, const std::string& member_info,
-                        const std::string& input_info, uint32_t* mode) {
+                        const std::string& input_info, ReplaceMode* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ShowHeldLine();
   ClearBar();
@@ -150,7 +150,7 @@ int CliHost::AskReplace(const std::string& member, const std::string& member_inf
 }
 
 int CliHost::AskOutputExists(std::string* path, const std::string& info, bool is_container,
-                             uint32_t* mode) {
+                             OutputQuestion* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ShowHeldLine();
   ClearBar();
@@ -162,7 +162,7 @@ int CliHost::AskOutputExists(std::string* path, const std::string& info, bool is
 }
 
 int CliHost::AskOverwrite(const std::string& path, const std::string& existing_info,
-                          const std::string& incoming_info, uint32_t* mode) {
+                          const std::string& incoming_info, OverwriteMode* mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   ShowHeldLine();
   ClearBar();
@@ -183,7 +183,7 @@ int CliHost::AskWipe(const std::string& path, const std::string& info, uint32_t*
   std::string line;
   for (;;) {
     WritePrompt(text + "[y]es, [n]o, [a]ll, [c]ancel? ");
-    if (!ReadLine(&line)) {
+    if (!ReadAnswer(&line)) {
       WritePrompt("\n");
       return 0;
     }
@@ -196,8 +196,10 @@ int CliHost::AskWipe(const std::string& path, const std::string& info, uint32_t*
       return 1;
     }
     if (c == 'c') {
-      g_job.abort.store(1, std::memory_order_relaxed);
+      Cancel();
       return 0;
     }
   }
 }
+
+}  // namespace crv

@@ -8,10 +8,17 @@
 #include <string>
 #include <thread>
 
+#include "job.h"
 #include "terminal_host.h"
+
+namespace crv {
 
 class CliHost : public TerminalHost {
  public:
+  // work: the work whose abort flag a cancel at a question raises; run: the run whose counters the
+  // bar shows and whose thread the abort line names (nullptr for work outside a run).
+  CliHost(Context* work, const Job* run) : TerminalHost(&work->abort), run_(run) {}
+  explicit CliHost(Job* run) : CliHost(run, run) {}
   ~CliHost() override { StopProgress(); }
 
   int MessageBox(const std::string& caption, const std::string& text, int icon) override;
@@ -23,16 +30,16 @@ class CliHost : public TerminalHost {
   int AskSaveFileName(const std::string& title, const std::string& filter,
                       const std::string& default_ext, std::string* path) override;
   int AskReplace(const std::string& member, const std::string& member_info,
-                 const std::string& input_info, uint32_t* mode) override;
+                 const std::string& input_info, ReplaceMode* mode) override;
   int AskOutputExists(std::string* path, const std::string& info, bool is_container,
-                      uint32_t* mode) override;
+                      OutputQuestion* mode) override;
   int AskOverwrite(const std::string& path, const std::string& existing_info,
-                   const std::string& incoming_info, uint32_t* mode) override;
+                   const std::string& incoming_info, OverwriteMode* mode) override;
   // On a terminal: yes, no, all (no more questions) or cancel; elsewhere the file stays.
   int AskWipe(const std::string& path, const std::string& info, uint32_t* confirm) override;
 
-  // While the run goes on, a bar with the bytes done of the job's total, the throughput and
-  // the time, redrawn on stderr every quarter second; only when stderr is a terminal.
+  // While the run goes on, a bar with the bytes done of the run's total, the throughput and
+  // the time, redrawn on stderr every quarter second; only for a run, when stderr is a terminal.
   void StartProgress();
   // Ends the bar and shows the held progress line; with show_final the final statistics stay
   // on the line.
@@ -45,6 +52,7 @@ class CliHost : public TerminalHost {
   void DrawBar();       // with mutex_ held
   void ShowHeldLine();  // with mutex_ held
 
+  const Job* run_;
   std::mutex mutex_;
   std::thread bar_thread_;
   std::atomic<bool> bar_running_{false};
@@ -61,9 +69,11 @@ class CliHost : public TerminalHost {
   bool abort_told_ = false;
 };
 
-// The line that tells that the user aborted the run.
-std::string AbortLine();
+// The line that tells that the user aborted the run on worker thread thread_id.
+std::string AbortLine(uint32_t thread_id);
 
 // The bar's text for a width of columns: "[####....]  40%  n of m bytes  r bytes/s  hh:mm:ss".
 // Bytes per second use at least one second.
 std::string ProgressText(uint64_t done, uint64_t total, double seconds, int columns);
+
+}  // namespace crv

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace crv {
+
 enum ExitStatus { kExitCompleted = 0, kExitFailed = 1, kExitUsage = 2, kExitAborted = 130 };
 
 int RunEncrypt(const std::vector<std::string>& args);
@@ -21,3 +23,5 @@ const char* CommandHelp(const std::string& command);
 int UsageError(const std::string& command, const std::string& text);
 // "crv98-cli: text" on stderr; returns kExitFailed.
 int Failure(const std::string& text);
+
+}  // namespace crv

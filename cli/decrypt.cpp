@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "args.h"
+#include "ciphers.h"
 #include "commands.h"
 #include "container.h"
 #include "decode.h"
@@ -15,20 +16,25 @@
 #include "job.h"
 #include "keys.h"
 #include "listing.h"
+#include "path.h"
 #include "process.h"
 #include "run_job.h"
 #include "secure.h"
 #include "settings_table.h"
+#include "status.h"
 #include "terminal.h"
 #include "worker.h"
+
+namespace crv {
 
 namespace {
 // One key serves every member: each cipher takes the first bytes it needs of the longest key.
 constexpr size_t kKeyBytes = 56;
 
-// Lists one container; members in reading order. Returns 1, or 0 after saying why not.
-int ListOne(const std::string& path, ContainerEntry* entry, std::vector<MemberEntry>* members,
-            uint32_t folder_mode) {
+// Lists one container through ctx; members in reading order. Returns 1, or 0 after saying why
+// not.
+int ListOne(Context& ctx, const std::string& path, ContainerEntry* entry,
+            std::vector<MemberEntry>* members, FolderMode folder_mode) {
   if (!FileExists(path)) {
     Failure("no such file: " + path);
     return 0;
@@ -40,7 +46,7 @@ int ListOne(const std::string& path, ContainerEntry* entry, std::vector<MemberEn
   std::vector<ContainerEntry> containers(1);
   containers[0].path = path;
   std::vector<MemberEntry> listed;
-  if (!ListArcFiles(&containers, &listed, folder_mode) && GetLastErrorCode() != 0) {
+  if (!ListArcFiles(ctx, &containers, &listed, folder_mode) && GetLastErrorCode() != 0) {
     // The reading failure shown before names no container.
     Failure("cannot list the members of " + path);
     return 0;
@@ -58,8 +64,7 @@ int ChooseMembers(std::vector<ContainerEntry>* containers, const std::vector<std
   if (names.empty()) return 1;
   std::vector<bool> used(names.size(), false);
   auto matches = [&](const std::string& stored) {
-    size_t slash = stored.find_last_of("/\\");
-    std::string last = slash == std::string::npos ? stored : stored.substr(slash + 1);
+    std::string last = StoredNamePart(stored);
     bool any = false;
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == stored || names[i] == last) used[i] = any = true;
@@ -75,37 +80,28 @@ int ChooseMembers(std::vector<ContainerEntry>* containers, const std::vector<std
   return 1;
 }
 
-// The key length of a member's cipher: the length of the key-file keys that encrypt takes for it.
+// The key length of a member's cipher: the length of the key-file keys that encrypt takes for it
+// (the longest key for codes without a key of their own).
 size_t MemberKeyLength(const MemberHeader& rec) {
-  switch (rec.encryption) {
-    case 1:
-    case 4:
-      return 8;
-    case 2:
-      return rec.order == 1 ? 24 : 16;
-    case 5:
-      return 16;
-    case 6:
-      return 24;
-    default:
-      return kKeyBytes;
-  }
+  const CipherInfo* row = FindCipherCodes(rec.encryption, rec.mode, rec.order);
+  return row && row->key_bytes != 0 ? row->key_bytes : kKeyBytes;
 }
 
 // The key lengths that the chosen encrypted members need; the headers tell the triple-DES order
 // that the listing leaves out. Returns 1, or 0 when a container cannot be opened (reported).
-int ChosenKeyLengths(const std::vector<ContainerEntry>& containers, std::set<size_t>* lengths) {
+int ChosenKeyLengths(Context& ctx, const std::vector<ContainerEntry>& containers,
+                     std::set<size_t>* lengths) {
   for (const ContainerEntry& entry : containers) {
     File file;
     int kind = 0;
-    if (!OpenContainer(entry.path, &file, &kind, "decode")) return 0;
+    if (!OpenContainer(ctx, entry.path, &file, &kind, "decode")) return 0;
     MemberHeader rec;
     uint32_t header_length = 0;
-    while (read_header(file, &rec, &header_length, kind)) {
+    while (read_header(ctx, file, &rec, &header_length, kind)) {
       bool chosen = std::any_of(entry.members.begin(), entry.members.end(),
                                 [&](const ChosenMember& m) { return m.name == rec.name; });
       if (chosen && rec.encryption != 0) lengths->insert(MemberKeyLength(rec));
-      if (!skip(file, rec.stored_length)) break;
+      if (!skip(ctx, file, rec.stored_length)) break;
     }
   }
   SetLastErrorCode(0);
@@ -132,16 +128,16 @@ int RunDecrypt(const std::vector<std::string>& args) {
   const std::string start = StartFolder();
   const OperationSettings defaults = BuiltInDefaults(start).decryption;
 
-  CliHost host;
-  ResetJob();
-  g_job.host = &host;
-  g_job.output_folder = defaults.output_folder;
-  g_job.folder_mode = defaults.create_folder;
-  g_job.overwrite_mode = defaults.mode_overwrite;
-  g_job.file_time_mode = defaults.restore_file_time;
-  g_job.wipe_on_success = 0;
-  g_job.temp_folder = defaults.temp_folder;
-  g_job.logging_level = 0;
+  Job job;
+  CliHost host(&job);
+  job.host = &host;
+  job.output_folder = defaults.output_folder;
+  job.folder_mode = static_cast<FolderMode>(defaults.create_folder);
+  job.overwrite_mode = static_cast<OverwriteMode>(defaults.mode_overwrite);
+  job.file_time_mode = static_cast<FileTimeMode>(defaults.restore_file_time);
+  job.wipe_on_success = 0;
+  job.temp_folder = defaults.temp_folder;
+  job.logging_level = LogLevel::kNothing;
 
   ArgScanner scan;
   scan.args = args;
@@ -151,13 +147,15 @@ int RunDecrypt(const std::vector<std::string>& args) {
        opt = scan.NextOption()) {
     if (opt == "-C" || opt == "--directory") {
       std::string folder = scan.Value(opt);
-      if (scan.error.empty()) g_job.output_folder = AbsolutePath(folder);
+      if (scan.error.empty()) job.output_folder = AbsolutePath(folder);
     } else if (opt == "--folders") {
-      g_job.folder_mode = scan.Choice(opt, {"minimal", "maximal", "none", "complete"});
+      job.folder_mode =
+          static_cast<FolderMode>(scan.Choice(opt, {"minimal", "maximal", "none", "complete"}));
     } else if (opt == "--overwrite") {
-      g_job.overwrite_mode = scan.Choice(opt, {"ask", "never", "always", "newer", "older"});
+      job.overwrite_mode = static_cast<OverwriteMode>(
+          scan.Choice(opt, {"ask", "never", "always", "newer", "older"}));
     } else if (opt == "--times") {
-      g_job.file_time_mode = scan.Choice(opt, {"original", "now"});
+      job.file_time_mode = static_cast<FileTimeMode>(scan.Choice(opt, {"original", "now"}));
     } else if (opt == "--member") {
       std::string name = scan.Value(opt);
       if (scan.error.empty()) names.push_back(name);
@@ -179,15 +177,15 @@ int RunDecrypt(const std::vector<std::string>& args) {
   if (scan.error.empty() && !KeySourceError(keys).empty()) scan.Fail(KeySourceError(keys));
   if (scan.error.empty() && scan.operands.empty()) scan.Fail("no container to decrypt");
   if (!scan.error.empty()) return UsageError("decrypt", scan.error);
-  if (!IsFolder(g_job.output_folder) && FileExists(g_job.output_folder))
-    return Failure("not a folder: " + g_job.output_folder);
+  if (!IsFolder(job.output_folder) && FileExists(job.output_folder))
+    return Failure("not a folder: " + job.output_folder);
 
   std::vector<ContainerEntry> containers;
   std::vector<std::vector<MemberEntry>> listed;
   for (const std::string& operand : scan.operands) {
     ContainerEntry entry;
     std::vector<MemberEntry> members;
-    if (!ListOne(AbsolutePath(operand), &entry, &members, g_job.folder_mode)) return kExitFailed;
+    if (!ListOne(job, AbsolutePath(operand), &entry, &members, job.folder_mode)) return kExitFailed;
     containers.push_back(std::move(entry));
     listed.push_back(std::move(members));
   }
@@ -210,11 +208,12 @@ int RunDecrypt(const std::vector<std::string>& args) {
   }
 
   // The initialisation vector of every member comes from its own header.
-  std::string error, iv_ignored;
+  std::string error;
+  Secret iv_ignored;
   if (!ObtainIv(keys, &iv_ignored, &error)) return UsageError("decrypt", error);
   if (!keys.keyfile.empty()) {
     std::set<size_t> lengths;
-    if (encrypted && !ChosenKeyLengths(containers, &lengths)) return kExitFailed;
+    if (encrypted && !ChosenKeyLengths(job, containers, &lengths)) return kExitFailed;
     if (lengths.size() > 1) {
       std::string list;
       for (size_t length : lengths) list += (list.empty() ? "" : ", ") + std::to_string(length);
@@ -222,33 +221,32 @@ int RunDecrypt(const std::vector<std::string>& args) {
                                        " bytes): choose members of one length with --member");
     }
     if (!lengths.empty()) {
-      if (!ObtainKeyFileKey(AbsolutePath(keys.keyfile), keys.key_number, *lengths.begin(),
-                            &g_job.current_key, &error))
+      if (!ObtainKeyFileKey(job, AbsolutePath(keys.keyfile), keys.key_number, *lengths.begin(),
+                            &job.current_key, &error))
         return error.empty() ? kExitFailed : UsageError("decrypt", error);
-      g_job.current_key.resize(2 * kKeyBytes, '0');
+      job.current_key.resize(2 * kKeyBytes, '0');
     }
   } else if (encrypted || keys.key_fd >= 0 || keys.key_hex_fd >= 0) {
-    if (!ObtainKey(keys, kKeyBytes, false, &g_job.current_key, &error))
+    if (!ObtainKey(keys, kKeyBytes, false, &job.current_key, &error))
       return UsageError("decrypt", error);
   }
   // A missing output folder is made, as extraction makes the folders below it; only now, so
   // that a run refused before it starts leaves no folder behind.
-  if (!IsFolder(g_job.output_folder) && !CreateSubDirs(g_job.output_folder + "/"))
+  if (!IsFolder(job.output_folder) && !CreateSubDirs(job, job.output_folder + "/"))
     return kExitFailed;
-  g_job.files_left = count;
-  g_job.total_bytes = total;
-  g_job.bytes_done = 0;
-  int status = RunOnWorker(
-      host, [&containers] { return DecryptContainers(containers); }, defaults.thread_level);
-  SecureZero(g_job.current_key.data(), g_job.current_key.size());
-  g_job.host = nullptr;
-  return status;
+  job.files_left = count;
+  job.total_bytes = total;
+  job.bytes_done = 0;
+  return RunOnWorker(
+      job, host, [&job, &containers] { return DecryptContainers(job, containers); },
+      defaults.thread_level);
 }
 
 int RunList(const std::vector<std::string>& args) {
-  CliHost host;
-  ResetJob();
-  g_job.host = &host;
+  // A listing is no run: its own context shows the failures.
+  Context ctx;
+  CliHost host(&ctx, nullptr);
+  ctx.host = &host;
   ArgScanner scan;
   scan.args = args;
   for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
@@ -261,7 +259,7 @@ int RunList(const std::vector<std::string>& args) {
   for (const std::string& operand : scan.operands) {
     ContainerEntry entry;
     std::vector<MemberEntry> members;
-    if (!ListOne(AbsolutePath(operand), &entry, &members, kFolderMinimal)) {
+    if (!ListOne(ctx, AbsolutePath(operand), &entry, &members, FolderMode::kMinimal)) {
       status = kExitFailed;
       continue;
     }
@@ -279,6 +277,7 @@ int RunList(const std::vector<std::string>& args) {
              m.compression_name + "\n";
     WriteStdout(out);
   }
-  g_job.host = nullptr;
   return host.errors() > 0 ? kExitFailed : status;
 }
+
+}  // namespace crv

@@ -4,15 +4,19 @@
 #include <vector>
 
 #include "args.h"
+#include "ciphers.h"
 #include "commands.h"
 #include "folders.h"
 #include "job.h"
 #include "keys.h"
+#include "path.h"
 #include "process.h"
 #include "run_job.h"
 #include "secure.h"
 #include "settings_table.h"
 #include "worker.h"
+
+namespace crv {
 
 namespace {
 struct EncryptOptions {
@@ -21,39 +25,56 @@ struct EncryptOptions {
   bool wipe = false;
 };
 
-// Reads the options into the job record, which starts from the built-in defaults.
-void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts) {
+// The --cipher choice: "none", then the names the cipher table gives (one per cipher and
+// order, in table order) with the row each stands for.
+struct CipherChoices {
+  std::vector<std::string> names{"none"};
+  std::vector<const CipherInfo*> rows{nullptr};
+  CipherChoices() {
+    for (size_t i = 0; i < kCipherCount; ++i) {
+      const CipherInfo& row = kCiphers[i];
+      if (row.cli_name && names.back() != row.cli_name) {
+        names.push_back(row.cli_name);
+        rows.push_back(&row);
+      }
+    }
+  }
+};
+
+// Reads the options into job, which starts from the built-in defaults.
+void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts, Job& job) {
+  static const CipherChoices kCipherChoices;
   bool output_given = false, extension_given = false, zeros_off = false, passes_given = false;
   for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
        opt = scan.NextOption()) {
     if (opt == "-o" || opt == "--output") {
-      g_job.output_mode = 1;
-      g_job.single_output_name = AbsolutePath(scan.Value(opt));
+      job.output_mode = OutputMode::kSingle;
+      job.single_output_name = AbsolutePath(scan.Value(opt));
       output_given = true;
     } else if (opt == "-e" || opt == "--extension") {
-      g_job.output_mode = 0;
-      g_job.output_extension = scan.Value(opt);
-      if (scan.error.empty() && g_job.output_extension.empty())
+      job.output_mode = OutputMode::kPerFile;
+      job.output_extension = scan.Value(opt);
+      if (scan.error.empty() && job.output_extension.empty())
         scan.Fail("option " + opt + " needs an extension");
       extension_given = true;
     } else if (opt == "--sfx") {
-      g_job.sfx = 1;
+      job.sfx = true;
     } else if (opt == "-c" || opt == "--cipher") {
-      // none des 3des-ede 3des-eee blowfish
-      static const uint32_t kType[] = {0, 1, 2, 2, 3};
-      uint32_t choice = scan.Choice(opt, {"none", "des", "3des-ede", "3des-eee", "blowfish"});
-      g_job.encryption_type = kType[choice];
-      if (choice == 2 || choice == 3) g_job.encryption_order = choice == 3 ? 1 : 0;
+      const CipherInfo* row = kCipherChoices.rows[scan.Choice(opt, kCipherChoices.names)];
+      job.encryption_type = row ? static_cast<CipherType>(row->encryption) : CipherType::kNone;
+      if (row && row->order >= 0) job.encryption_order = static_cast<CipherOrder>(row->order);
     } else if (opt == "-m" || opt == "--mode") {
-      g_job.encryption_mode = scan.Choice(opt, {"ecb", "cbc"});
+      job.encryption_mode = static_cast<CipherMode>(scan.Choice(opt, {"ecb", "cbc"}));
     } else if (opt == "--no-compress") {
-      g_job.compression_type = 0;
+      job.compression_type = Compression::kNone;
     } else if (opt == "--replace") {
-      g_job.replace_mode = scan.Choice(opt, {"ask", "never", "always", "newer", "older"});
+      job.replace_mode =
+          static_cast<ReplaceMode>(scan.Choice(opt, {"ask", "never", "always", "newer", "older"}));
     } else if (opt == "--if-exists") {
-      g_job.output_question_mode = scan.Choice(opt, {"ask", "add", "overwrite"});
+      job.output_question_mode =
+          static_cast<OutputQuestion>(scan.Choice(opt, {"ask", "add", "overwrite"}));
     } else if (opt == "--wipe") {
-      g_job.wipe_passes = scan.Number(opt, 1, 1000);
+      job.wipe_passes = scan.Number(opt, 1, 1000);
       passes_given = opts->wipe = true;
     } else if (opt == "--no-zeros") {
       zeros_off = true;
@@ -81,7 +102,7 @@ void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts) {
   std::string key_error = KeySourceError(opts->keys);
   if (!key_error.empty()) scan.Fail(key_error);
   if (scan.operands.empty()) scan.Fail("no file or folder to encrypt");
-  if (zeros_off) g_job.wipe_zeros = 0;
+  if (zeros_off) job.wipe_zeros = 0;
 }
 }  // namespace
 
@@ -90,38 +111,38 @@ int RunEncrypt(const std::vector<std::string>& args) {
   const OperationSettings defaults = BuiltInDefaults(start).encryption;
   const PasswordSettings key_defaults = BuiltInDefaults(start).passwords;
 
-  CliHost host;
-  ResetJob();
-  g_job.host = &host;
-  g_job.output_mode = 1;  // "-o archive.crv98" unless -e is given
-  g_job.output_extension = defaults.extension_name;
-  g_job.single_output_name = defaults.archive_name;
-  g_job.sfx = 0;  // self-extracting output only with --sfx
-  g_job.encryption_type = defaults.encryption_type;
-  g_job.encryption_mode = defaults.encryption_mode;
-  g_job.encryption_order = defaults.encryption_order;
-  g_job.compression_type = defaults.compression_type;
-  g_job.output_question_mode = defaults.mode_overwrite;
-  g_job.replace_mode = defaults.mode_replace;
-  g_job.wipe_on_success = 0;
-  g_job.wipe_passes = defaults.wipe_passes;
-  g_job.wipe_zeros = defaults.write_zeros;
-  g_job.wipe_attributes = defaults.attributes_wipe;
-  g_job.wipe_subfolder = defaults.wipe_subfolder;
-  g_job.temp_folder = defaults.temp_folder;
-  g_job.logging_level = 0;
+  Job job;
+  CliHost host(&job);
+  job.host = &host;
+  job.output_mode = OutputMode::kSingle;  // "-o archive.crv98" unless -e is given
+  job.output_extension = defaults.extension_name;
+  job.single_output_name = defaults.archive_name;
+  job.sfx = false;  // self-extracting output only with --sfx
+  job.encryption_type = static_cast<CipherType>(defaults.encryption_type);
+  job.encryption_mode = static_cast<CipherMode>(defaults.encryption_mode);
+  job.encryption_order = static_cast<CipherOrder>(defaults.encryption_order);
+  job.compression_type = static_cast<Compression>(defaults.compression_type);
+  job.output_question_mode = static_cast<OutputQuestion>(defaults.mode_overwrite);
+  job.replace_mode = static_cast<ReplaceMode>(defaults.mode_replace);
+  job.wipe_on_success = 0;
+  job.wipe_passes = defaults.wipe_passes;
+  job.wipe_zeros = defaults.write_zeros;
+  job.wipe_attributes = defaults.attributes_wipe;
+  job.wipe_subfolder = defaults.wipe_subfolder;
+  job.temp_folder = defaults.temp_folder;
+  job.logging_level = LogLevel::kNothing;
 
   ArgScanner scan;
   scan.args = args;
   EncryptOptions opts;
-  ParseEncrypt(scan, &opts);
+  ParseEncrypt(scan, &opts, job);
   if (!scan.error.empty()) return UsageError("encrypt", scan.error);
-  g_job.wipe_on_success = opts.wipe ? 1 : 0;
+  job.wipe_on_success = opts.wipe ? 1 : 0;
   // A single output that could never be written is refused before any file is worked on.
   std::string target;
-  if (g_job.output_mode == 1) {
-    target = OutputNameFor(g_job.single_output_name, g_job.sfx != 0);
-    std::string folder = target.substr(0, target.find_last_of('/'));
+  if (job.output_mode == OutputMode::kSingle) {
+    target = OutputNameFor(job.single_output_name, job.sfx);
+    std::string folder = FolderPart(target);
     if (IsFolder(target)) return Failure("the output is a folder: " + target);
     if (!folder.empty() && !IsFolder(folder))
       return Failure("the output has no such folder: " + folder);
@@ -129,37 +150,37 @@ int RunEncrypt(const std::vector<std::string>& args) {
 
   FileList selection;
   std::string missing;
-  if (!SelectFiles(scan.operands, opts.recurse, &selection, &missing))
+  if (!SelectFiles(job, scan.operands, opts.recurse, &selection, &missing))
     return Failure(missing.empty() ? "selection aborted" : "no such file or folder: " + missing);
   // A container in a folder it encrypts would become a member of itself when added to.
   if (!target.empty()) RemoveFile(selection, target, true);
-  if (!CountSelection(selection)) return kExitAborted;
-  if (g_job.files_left == 0)
+  if (!CountSelection(job, selection)) return kExitAborted;
+  if (job.files_left == 0)
     return Failure(opts.recurse ? "no file to encrypt"
                                 : "no file to encrypt (the files of subfolders are taken with -r)");
 
   std::string error;
-  bool bf = g_job.encryption_type == 3;
-  g_job.current_iv = key_defaults.keys[bf ? kSlotBfIv : kSlotDesIv];
-  if (!ObtainIv(opts.keys, &g_job.current_iv, &error)) return UsageError("encrypt", error);
-  if (g_job.encryption_type != 0) {
-    size_t length = KeyLength(g_job.encryption_type, g_job.encryption_order);
+  bool bf = job.encryption_type == CipherType::kBlowfish;
+  job.current_iv = key_defaults.keys[bf ? kSlotBfIv : kSlotDesIv];
+  if (!ObtainIv(opts.keys, &job.current_iv, &error)) return UsageError("encrypt", error);
+  if (job.encryption_type != CipherType::kNone) {
+    size_t length = CipherKeyLength(job.encryption_type, job.encryption_order);
     if (!opts.keys.keyfile.empty()) {
-      if (!ObtainKeyFileKey(AbsolutePath(opts.keys.keyfile), opts.keys.key_number, length,
-                            &g_job.current_key, &error))
+      if (!ObtainKeyFileKey(job, AbsolutePath(opts.keys.keyfile), opts.keys.key_number, length,
+                            &job.current_key, &error))
         return error.empty() ? kExitFailed : UsageError("encrypt", error);
-    } else if (!ObtainKey(opts.keys, length, true, &g_job.current_key, &error)) {
+    } else if (!ObtainKey(opts.keys, length, true, &job.current_key, &error)) {
       return UsageError("encrypt", error);
     }
   }
 
-  int status = RunOnWorker(
-      host,
-      [&selection] {
-        return g_job.output_mode == 0 ? EncryptPerFile(selection) : EncryptSingle(selection);
+  return RunOnWorker(
+      job, host,
+      [&job, &selection] {
+        return job.output_mode == OutputMode::kPerFile ? EncryptPerFile(job, selection)
+                                                       : EncryptSingle(job, selection);
       },
       defaults.thread_level);
-  SecureZero(g_job.current_key.data(), g_job.current_key.size());
-  g_job.host = nullptr;
-  return status;
 }
+
+}  // namespace crv

@@ -4,6 +4,8 @@
 #include "commands.h"
 #include "terminal.h"
 
+namespace crv {
+
 namespace {
 constexpr char kKeyOptions[] =
     "Key options (a key is never given on the command line itself):\n"
@@ -166,3 +168,5 @@ int Failure(const std::string& text) {
   WriteStderr("crv98-cli: " + text + "\n");
   return kExitFailed;
 }
+
+}  // namespace crv

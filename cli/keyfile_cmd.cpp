@@ -14,11 +14,14 @@
 #include "job.h"
 #include "keyfile.h"
 #include "keys.h"
+#include "path.h"
 #include "secure.h"
 #include "status.h"
 #include "string_table.h"
-#include "tempname.h"
+#include "temp_file.h"
 #include "terminal.h"
+
+namespace crv {
 
 namespace {
 constexpr uint64_t kDefaultKeyCount = 50000;
@@ -27,7 +30,8 @@ constexpr uint64_t kMaxKeyCount = 100000000;
 // "Keys created: n of total" on stderr while a person watches it; cleared before any message.
 class KeyFileHost : public CliHost {
  public:
-  explicit KeyFileHost(uint64_t total) : total_(total), shown_(StderrIsTerminal()) {}
+  KeyFileHost(Context* work, uint64_t total)
+      : CliHost(work, nullptr), total_(total), shown_(StderrIsTerminal()) {}
   ~KeyFileHost() override { EndLine(); }
 
   void SetProgressField(int field, const std::string& text) override {
@@ -49,17 +53,6 @@ class KeyFileHost : public CliHost {
   bool shown_;
   bool on_line_ = false;
 };
-
-// A secret text wiped when it goes out of scope.
-struct SecretText {
-  std::string text;
-  ~SecretText() { SecureZero(text.data(), text.size()); }
-};
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 int RunCreate(const std::vector<std::string>& args) {
   ArgScanner scan;
@@ -95,29 +88,27 @@ int RunCreate(const std::vector<std::string>& args) {
   const std::string path = AbsolutePath(scan.operands[0]);
   if (!data.empty()) data = AbsolutePath(data);
 
-  SecretText key, iv;
+  Secret key, iv;
   std::string error;
-  if (!ObtainText(key_fd, "Key", "--key-fd", &key.text, &error) ||
-      !ObtainText(iv_fd, "Init vector", "--iv-fd", &iv.text, &error))
+  if (!ObtainText(key_fd, "Key", "--key-fd", &key, &error) ||
+      !ObtainText(iv_fd, "Init vector", "--iv-fd", &iv, &error))
     return UsageError("keyfile create", error);
 
-  KeyFileHost host(count);
-  ResetJob();
-  g_job.host = &host;
+  // Key-file creation is no run: its own context, which Ctrl-C stops.
+  Context ctx;
+  KeyFileHost host(&ctx, count);
+  ctx.host = &host;
   // The keys go into a file of their own beside the key file, which they replace only once all
   // are written: a failure or Ctrl-C leaves no half-written key file behind.
   std::string temp;
-  if (!GetFileNameTemp(&temp, FolderOf(path))) {
-    g_job.host = nullptr;
-    return kExitFailed;
-  }
-  g_job.abort = 0;
-  InstallAbortSignal();
-  int done = CreateKeyFile(temp, data, key.text, iv.text, count);
+  if (!GetFileNameTemp(ctx, &temp, FolderPart(path))) return kExitFailed;
+  ctx.ClearAbort();
+  InstallAbortSignal(&ctx.abort);
+  int done = CreateKeyFile(ctx, temp, data, key.str(), iv.str(), count);
+  DetachAbortSignal();
   // Progress comes at every thousandth key; the line ends on the whole count.
   if (done) host.SetProgressField(kKeyFileCreatedField, std::to_string(count));
   host.EndLine();
-  g_job.host = nullptr;
   if (!done) {
     uint32_t status = GetLastErrorCode();
     DeleteFile(temp);
@@ -153,16 +144,15 @@ int RunGet(const std::vector<std::string>& args) {
   if (scan.error.empty() && length == 0) scan.Fail("--length 8|16|24|56 is needed");
   if (!scan.error.empty()) return UsageError("keyfile get", scan.error);
 
-  CliHost host;
-  ResetJob();
-  g_job.host = &host;
-  SecretText key;
+  Context ctx;
+  CliHost host(&ctx, nullptr);
+  ctx.host = &host;
+  Secret key;
   std::string error;
-  int ok = ObtainKeyFileKey(AbsolutePath(scan.operands[0]), number, length, &key.text, &error);
-  g_job.host = nullptr;
+  int ok = ObtainKeyFileKey(ctx, AbsolutePath(scan.operands[0]), number, length, &key, &error);
   if (!ok) return error.empty() ? kExitFailed : UsageError("keyfile get", error);
-  key.text += "\n";
-  WriteStdout(key.text);
+  key.push_back('\n');
+  WriteStdout(key.str());
   return kExitCompleted;
 }
 
@@ -190,3 +180,5 @@ int RunKeyfile(const std::vector<std::string>& args) {
   if (args[0] == "fingerprint") return RunFingerprint(rest);
   return UsageError("keyfile", "unknown keyfile command '" + args[0] + "'");
 }
+
+}  // namespace crv

@@ -6,83 +6,76 @@
 #include <cstring>
 
 #include "file.h"
-#include "hex.h"
-#include "job.h"
 #include "keyfile.h"
-#include "secure.h"
+#include "status.h"
 #include "string_table.h"
 #include "terminal.h"
+
+namespace crv {
 
 namespace {
 constexpr size_t kMaxKeyInput = 64 * 1024;
 
 // Everything readable from descriptor fd up to its end. The descriptor is closed afterwards.
-int ReadDescriptor(int fd, std::string* text, std::string* error) {
+int ReadDescriptor(int fd, Secret* text, std::string* error) {
   File file(fd);
-  char buffer[4096];
+  // The chunk buffer is a Secret too, so that no copy of the key stays on the stack.
+  Secret chunk;
+  chunk.resize(4096);
   text->clear();
   for (;;) {
-    long n = ReadFile(file, buffer, sizeof buffer);
+    long n = ReadFile(file, chunk.data(), chunk.size());
     if (n < 0) {
       *error = "cannot read from file descriptor " + std::to_string(fd) + ": " + strerror(errno);
       return 0;
     }
     if (n == 0) break;
-    text->append(buffer, static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) text->push_back(chunk[static_cast<size_t>(i)]);
     if (text->size() > kMaxKeyInput) break;
   }
-  SecureZero(buffer, sizeof buffer);
   return 1;
 }
 
 // A text key as it comes from a descriptor: one line end at its end is not part of it.
-void DropLineEnd(std::string* text) {
-  if (!text->empty() && text->back() == '\n') text->pop_back();
-  if (!text->empty() && text->back() == '\r') text->pop_back();
+void DropLineEnd(Secret* text) {
+  if (!text->empty() && (*text)[text->size() - 1] == '\n') text->resize(text->size() - 1);
+  if (!text->empty() && (*text)[text->size() - 1] == '\r') text->resize(text->size() - 1);
 }
 
-std::string Trimmed(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
+bool Blank(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 // A key typed at the terminal without echo. Returns 0 at end of input.
-int TypeKey(const std::string& prompt, std::string* text) {
+int TypeKey(const std::string& prompt, Secret* text) {
   WritePrompt(prompt);
-  return ReadLine(text, false);
+  return ReadSecretLine(text, nullptr);
 }
 }  // namespace
 
-size_t KeyLength(uint32_t type, uint32_t order) {
-  switch (type) {
-    case 1:
-      return 8;
-    case 2:
-      return order == 1 ? 24 : 16;
-    case 3:
-      return 56;
-    default:
-      return 0;
+Secret TextKeyHex(const Secret& text, size_t length) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Secret hex;
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
   }
-}
-
-std::string TextKeyHex(const std::string& text, size_t length) {
-  std::string block(length, '\0');
-  text.copy(block.data(), std::min(length, text.size()));
-  std::string hex = bytes_to_hex(reinterpret_cast<const uint8_t*>(block.data()), length);
-  SecureZero(block.data(), block.size());
   return hex;
 }
 
-int HexKeyHex(const std::string& hex, size_t length, std::string* out) {
-  std::string digits = Trimmed(hex);
-  if (digits.empty()) return 0;
-  for (char c : digits)
+int HexKeyHex(const Secret& hex, size_t length, Secret* out) {
+  size_t begin = 0, end = hex.size();
+  while (begin < end && Blank(hex[begin])) ++begin;
+  while (end > begin && Blank(hex[end - 1])) --end;
+  if (begin == end) return 0;
+  Secret digits;
+  for (size_t i = begin; i < end; ++i) {
+    char c = hex[i];
     if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
+    digits.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
   digits.resize(2 * length, '0');
-  for (char& c : digits) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   *out = digits;
   return 1;
 }
@@ -97,30 +90,25 @@ std::string KeySourceError(const KeySource& source) {
   return std::string();
 }
 
-int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string* key_hex,
+int ObtainKey(const KeySource& source, size_t length, bool confirm, Secret* key_hex,
               std::string* error) {
-  std::string text;
+  Secret text;
   if (source.key_fd >= 0 || source.key_hex_fd >= 0) {
     bool hex = source.key_hex_fd >= 0;
     int fd = hex ? source.key_hex_fd : source.key_fd;
     if (!ReadDescriptor(fd, &text, error)) return 0;
-    int ok = 1;
     if (hex) {
-      ok = HexKeyHex(text, length, key_hex);
-      if (!ok)
-        *error =
-            "the key from file descriptor " + std::to_string(fd) + " is not made of hex digits";
-    } else {
-      DropLineEnd(&text);
-      if (text.empty()) {
-        *error = "the key from file descriptor " + std::to_string(fd) + " is empty";
-        ok = 0;
-      } else {
-        *key_hex = TextKeyHex(text, length);
-      }
+      if (HexKeyHex(text, length, key_hex)) return 1;
+      *error = "the key from file descriptor " + std::to_string(fd) + " is not made of hex digits";
+      return 0;
     }
-    SecureZero(text.data(), text.size());
-    return ok;
+    DropLineEnd(&text);
+    if (text.empty()) {
+      *error = "the key from file descriptor " + std::to_string(fd) + " is empty";
+      return 0;
+    }
+    *key_hex = TextKeyHex(text, length);
+    return 1;
   }
 
   if (!StdinIsTerminal()) {
@@ -134,35 +122,28 @@ int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string*
     }
     if (text.empty()) continue;
     *key_hex = TextKeyHex(text, length);
-    SecureZero(text.data(), text.size());
     if (!confirm) return 1;
     if (!TypeKey("Confirm key: ", &text)) {
       *error = "no key given";
       return 0;
     }
-    std::string again = TextKeyHex(text, length);
-    SecureZero(text.data(), text.size());
-    bool same = again == *key_hex;
-    SecureZero(again.data(), again.size());
-    if (same) return 1;
+    if (TextKeyHex(text, length) == *key_hex) return 1;
     WritePrompt(std::string(LoadString(1814)) + "\n");
   }
 }
 
-int ObtainIv(const KeySource& source, std::string* iv_hex, std::string* error) {
+int ObtainIv(const KeySource& source, Secret* iv_hex, std::string* error) {
   if (source.iv_hex_fd < 0) return 1;
-  std::string text;
+  Secret text;
   if (!ReadDescriptor(source.iv_hex_fd, &text, error)) return 0;
-  int ok = HexKeyHex(text, 8, iv_hex);
-  if (!ok)
-    *error = "the IV from file descriptor " + std::to_string(source.iv_hex_fd) +
-             " is not made of hex digits";
-  SecureZero(text.data(), text.size());
-  return ok;
+  if (HexKeyHex(text, 8, iv_hex)) return 1;
+  *error = "the IV from file descriptor " + std::to_string(source.iv_hex_fd) +
+           " is not made of hex digits";
+  return 0;
 }
 
-int ObtainKeyFileKey(const std::string& path, uint64_t number, size_t length, std::string* key_hex,
-                     std::string* error) {
+int ObtainKeyFileKey(Context& ctx, const std::string& path, uint64_t number, size_t length,
+                     Secret* key_hex, std::string* error) {
   SetLastErrorCode(0);
   if (!FileExists(path)) {
     *error = "no such key file: " + path;
@@ -174,10 +155,10 @@ int ObtainKeyFileKey(const std::string& path, uint64_t number, size_t length, st
              std::to_string(length) + " bytes: there is no key number " + std::to_string(number);
     return 0;
   }
-  return GetKeyFilePassword(path, number, key_hex, static_cast<uint32_t>(length));
+  return GetKeyFilePassword(ctx, path, number, key_hex, static_cast<uint32_t>(length));
 }
 
-int ObtainText(int fd, const std::string& prompt, const std::string& option, std::string* text,
+int ObtainText(int fd, const std::string& prompt, const std::string& option, Secret* text,
                std::string* error) {
   if (fd >= 0) {
     if (!ReadDescriptor(fd, text, error)) return 0;
@@ -191,3 +172,5 @@ int ObtainText(int fd, const std::string& prompt, const std::string& option, std
   if (!TypeKey(prompt + " (empty: the current time): ", text)) text->clear();
   return 1;
 }
+
+}  // namespace crv

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "job.h"
+#include "secure.h"
+
+namespace crv {
+
 // Where the key comes from: descriptor numbers, -1 when not given.
 struct KeySource {
   int key_fd = -1;
@@ -14,34 +19,33 @@ struct KeySource {
   uint64_t key_number = 0;
 };
 
-// The key length in bytes of a cipher choice: DES 8, triple DES EDE 16, EEE 24, Blowfish 56.
-size_t KeyLength(uint32_t type, uint32_t order);
-
 // Text key rules: the first length bytes of text, then zero bytes up to length; as hex digits.
-std::string TextKeyHex(const std::string& text, size_t length);
+Secret TextKeyHex(const Secret& text, size_t length);
 // Hex key rules: the first 2 x length digits in upper case, "0" digits up to 2 x length.
 // Returns 0 when hex holds something that is no hex digit (or nothing at all).
-int HexKeyHex(const std::string& hex, size_t length, std::string* out);
+int HexKeyHex(const Secret& hex, size_t length, Secret* out);
 
 // The usage error of a combination of key options; empty when they fit together.
 std::string KeySourceError(const KeySource& source);
 
 // Reads the key of source (length bytes) into *key_hex. confirm: a key typed at the terminal is
 // typed twice and must match. Returns 1, or 0 with the reason in *error.
-int ObtainKey(const KeySource& source, size_t length, bool confirm, std::string* key_hex,
+int ObtainKey(const KeySource& source, size_t length, bool confirm, Secret* key_hex,
               std::string* error);
 // Reads the initialisation vector from source.iv_hex_fd when given. Returns 1 (leaving *iv_hex
 // alone when no descriptor was given), or 0 with the reason in *error.
-int ObtainIv(const KeySource& source, std::string* iv_hex, std::string* error);
+int ObtainIv(const KeySource& source, Secret* iv_hex, std::string* error);
 
 // Key number of the key file path for keys of length bytes, as 2 x length hex digits. Returns 1;
 // 0 with a usage text in *error when the file does not exist or holds no such key; 0 with the
-// last error set after the reading failure has been reported.
-int ObtainKeyFileKey(const std::string& path, uint64_t number, size_t length, std::string* key_hex,
-                     std::string* error);
+// last error set after the reading failure has been reported through ctx.
+int ObtainKeyFileKey(Context& ctx, const std::string& path, uint64_t number, size_t length,
+                     Secret* key_hex, std::string* error);
 
 // A text for key-file creation, from descriptor fd when it is not -1 (one line end at its end
 // dropped), else typed at the terminal without echo after prompt. The text may be empty. Returns
 // 1, or 0 with the reason in *error (no descriptor option given and no terminal, or unreadable).
-int ObtainText(int fd, const std::string& prompt, const std::string& option, std::string* text,
+int ObtainText(int fd, const std::string& prompt, const std::string& option, Secret* text,
                std::string* error);
+
+}  // namespace crv

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "terminal.h"
 
+namespace crv {
 namespace {
 bool KnownCommand(const std::string& command) {
   for (const char* known : {"encrypt", "decrypt", "list", "wipe", "keyfile"})
@@ -18,8 +19,10 @@ int UnknownCommand(const std::string& command) {
   return kExitUsage;
 }
 }  // namespace
+}  // namespace crv
 
 int main(int argc, char** argv) {
+  using namespace crv;
   // With stderr going to a log, questions and key prompts are still seen where they are answered.
   PromptsFollowStdin();
   std::vector<std::string> args(argv + 1, argv + argc);

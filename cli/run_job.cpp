@@ -6,21 +6,22 @@
 #include "commands.h"
 #include "file.h"
 #include "folders.h"
-#include "job.h"
 #include "status.h"
 #include "terminal.h"
 #include "worker.h"
 
-int SelectFiles(const std::vector<std::string>& operands, bool recurse, FileList* list,
-                std::string* missing) {
-  WalkContext ctx;
-  ctx.list = list;
-  ctx.recurse = recurse;
-  ctx.sorted = true;
+namespace crv {
+
+int SelectFiles(Context& ctx, const std::vector<std::string>& operands, bool recurse,
+                FileList* list, std::string* missing) {
+  WalkContext walk;
+  walk.list = list;
+  walk.recurse = recurse;
+  walk.sorted = true;
   for (const std::string& operand : operands) {
     std::string path = AbsolutePath(operand);
     if (IsFolder(path)) {
-      if (!AddFolderWalk(ctx, path)) return 0;
+      if (!AddFolderWalk(ctx, walk, path)) return 0;
       continue;
     }
     if (FindFile(*list, path, true)) continue;
@@ -41,44 +42,51 @@ int SelectFiles(const std::vector<std::string>& operands, bool recurse, FileList
   return 1;
 }
 
-int CountSelection(const FileList& list) {
+int CountSelection(Job& job, const FileList& list) {
   std::vector<std::string> files;
-  if (!FlattenFileList(list, &files)) return 0;
+  if (!FlattenFileList(job, list, &files)) return 0;
   uint64_t total = 0;
   for (const std::string& file : files) {
     uint64_t size = 0;
     if (GetFileSizeByName(file, &size)) total += size;
   }
-  g_job.files_left = static_cast<uint32_t>(files.size());
-  g_job.total_bytes = total;
-  g_job.bytes_done = 0;
+  job.files_left = static_cast<uint32_t>(files.size());
+  job.total_bytes = total;
+  job.bytes_done = 0;
   return 1;
 }
 
-int RunOnWorker(CliHost& host, std::function<int()> routine, uint32_t level) {
-  g_job.abort = 0;
-  InstallAbortSignal();
+int RunOnWorker(Job& job, CliHost& host, std::function<int()> routine, uint32_t level) {
+  job.ClearAbort();
+  InstallAbortSignal(&job.abort);
+  // The job ends with the command; a later signal must not reach it.
+  struct Detach {
+    ~Detach() { DetachAbortSignal(); }
+  } detach;
   WorkerThread worker;
   host.StartProgress();
-  if (!StartWorker(&worker, std::move(routine), level)) {
+  if (!StartWorker(job, &worker, std::move(routine), level)) {
     host.StopProgress();
     return Failure("cannot start the worker thread");
   }
   int exit_code = JoinWorker(&worker);
-  uint32_t status = GetLastErrorCode();
+  // The routine's last error code belongs to the worker thread, which left it in the job.
+  uint32_t status = job.last_error.load(std::memory_order_relaxed);
   RunEnd end = EndOf(exit_code, status);
   // Ctrl-C or a cancel at the last question finds no later check in the run: it was still
   // stopped by the user.
-  if (end == kRunCompleted && g_job.abort.load(std::memory_order_relaxed)) end = kRunAborted;
+  if (end == kRunCompleted && job.Aborted()) end = kRunAborted;
   host.StopProgress(end == kRunCompleted);
   if (end == kRunAborted) {
     // Without a terminal nobody cancelled: a question was answered by cancelling the run.
     if (!AbortSignalArrived() && !StdinIsTerminal())
       return Failure("the run was cancelled: a question could not be asked without a terminal");
     // Ctrl-C, or a cancel typed at a question; said once, whoever noticed it.
-    if (!host.abort_told()) WriteStderr(AbortLine() + "\n");
+    if (!host.abort_told()) WriteStderr(AbortLine(job.thread_id) + "\n");
     return kExitAborted;
   }
   if (end == kRunFailed || host.errors() > 0) return kExitFailed;
   return kExitCompleted;
 }
+
+}  // namespace crv

@@ -8,18 +8,23 @@
 
 #include "cli_host.h"
 #include "filelist.h"
+#include "job.h"
+
+namespace crv {
 
 // Puts the files named by operands into list (sorted). A folder gives the files in it, and with
-// recurse those of its subfolders too. Returns 1, or 0 with the first name that names nothing in
-// *missing.
-int SelectFiles(const std::vector<std::string>& operands, bool recurse, FileList* list,
-                std::string* missing);
+// recurse those of its subfolders too; the walk shows through ctx and stops at its abort flag.
+// Returns 1, or 0 with the first name that names nothing in *missing (empty after an abort).
+int SelectFiles(Context& ctx, const std::vector<std::string>& operands, bool recurse,
+                FileList* list, std::string* missing);
 
 // Sets the job's file count and total bytes from the files of list. Returns 0 on abort.
-int CountSelection(const FileList& list);
+int CountSelection(Job& job, const FileList& list);
 
-// Runs routine on the worker thread at level while Ctrl-C raises the abort flag and the bar
-// shows progress. Returns the exit status: 0 completed without an error message, 1 failed (or
-// completed after an error message, or cancelled by a question's answer without a terminal),
-// 130 aborted by Ctrl-C or by the user at the terminal.
-int RunOnWorker(CliHost& host, std::function<int()> routine, uint32_t level);
+// Runs routine for job on the worker thread at level while Ctrl-C raises the job's abort flag
+// and host's bar shows its progress. Returns the exit status: 0 completed without an error
+// message, 1 failed (or completed after an error message, or cancelled by a question's answer
+// without a terminal), 130 aborted by Ctrl-C or by the user at the terminal.
+int RunOnWorker(Job& job, CliHost& host, std::function<int()> routine, uint32_t level);
+
+}  // namespace crv

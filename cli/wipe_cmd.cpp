@@ -10,6 +10,8 @@
 #include "settings_table.h"
 #include "worker.h"
 
+namespace crv {
+
 namespace {
 // --skip readonly,hidden,system: the attribute bits of files that are not wiped.
 uint32_t SkipMask(ArgScanner& scan, const std::string& option) {
@@ -38,10 +40,10 @@ int RunWipe(const std::vector<std::string>& args) {
   const std::string start = StartFolder();
   const OperationSettings defaults = BuiltInDefaults(start).wipe;
 
-  CliHost host;
-  ResetJob();
-  g_job.host = &host;
-  g_job.logging_level = 0;
+  Job job;
+  CliHost host(&job);
+  job.host = &host;
+  job.logging_level = LogLevel::kNothing;
   WipeSettings group;
   group.passes = defaults.wipe_passes;
   group.zeros_last = defaults.write_zeros;
@@ -75,12 +77,12 @@ int RunWipe(const std::vector<std::string>& args) {
 
   FileList selection;
   std::string missing;
-  if (!SelectFiles(scan.operands, recurse, &selection, &missing))
+  if (!SelectFiles(job, scan.operands, recurse, &selection, &missing))
     return Failure(missing.empty() ? "selection aborted" : "no such file or folder: " + missing);
-  if (!CountSelection(selection)) return kExitAborted;
-  int status = RunOnWorker(
-      host, [&selection, &group] { return WipeSelection(selection, &group); },
+  if (!CountSelection(job, selection)) return kExitAborted;
+  return RunOnWorker(
+      job, host, [&job, &selection, &group] { return WipeSelection(job, selection, &group); },
       defaults.thread_level);
-  g_job.host = nullptr;
-  return status;
 }
+
+}  // namespace crv

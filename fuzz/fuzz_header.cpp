@@ -7,12 +7,14 @@
 #include "container.h"
 #include "file.h"
 #include "job.h"
+#include "status.h"
 #include "tempname.h"
 
+namespace crv {
 namespace {
 // One scratch file per process, rewritten for every input and removed at exit.
 struct ScratchInput {
-  ScratchInput() { GetFileNameTemp(&path); }
+  ScratchInput() { CreateTempFile(&path, std::string()); }
   ~ScratchInput() {
     if (!path.empty()) DeleteFile(path);
   }
@@ -24,19 +26,21 @@ const std::string& InputPath() {
   return input.path;
 }
 
-void Walk(const std::string& path, int kind) {
+void Walk(Context& ctx, const std::string& path, int kind) {
   File file;
   if (!OpenFileRead(path, &file)) return;
   MemberHeader rec;
   uint32_t length = 0;
   // Every header read consumes at least three bytes, so the walk ends at the end of the input.
-  while (read_header(file, &rec, &length, kind) == 1) {
-    if (!skip(file, rec.stored_length)) break;
+  while (read_header(ctx, file, &rec, &length, kind) == 1) {
+    if (!skip(ctx, file, rec.stored_length)) break;
   }
 }
 }  // namespace
+}  // namespace crv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace crv;
   const std::string& path = InputPath();
   if (path.empty()) return 0;
   {
@@ -44,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!CreateFileWrite(path, &out, 0600)) return 0;
     if (size > 0 && WriteFile(out, data, size) != static_cast<long>(size)) return 0;
   }
-  for (int kind : {kKindPlain, kKindLegacy}) Walk(path, kind);
+  // No host: the failures the reader reports are only counted.
+  Context ctx;
+  for (int kind : {kKindPlain, kKindLegacy}) Walk(ctx, path, kind);
   SetLastErrorCode(0);
   return 0;
 }

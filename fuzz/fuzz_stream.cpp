@@ -8,13 +8,15 @@
 #include "driver.h"
 #include "file.h"
 #include "job.h"
+#include "status.h"
 #include "tempname.h"
 
+namespace crv {
 namespace {
 struct ScratchFiles {
   ScratchFiles() {
-    GetFileNameTemp(&input);
-    GetFileNameTemp(&output);
+    CreateTempFile(&input, std::string());
+    CreateTempFile(&output, std::string());
   }
   ~ScratchFiles() {
     if (!input.empty()) DeleteFile(input);
@@ -23,8 +25,10 @@ struct ScratchFiles {
   std::string input, output;
 };
 }  // namespace
+}  // namespace crv
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace crv;
   static const ScratchFiles files;
   if (files.input.empty() || files.output.empty()) return 0;
   {
@@ -32,14 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!CreateFileWrite(files.input, &out, 0600)) return 0;
     if (size > 0 && WriteFile(out, data, size) != static_cast<long>(size)) return 0;
   }
-  const std::string key(112, '7'), iv = "0011223344556677";
-  for (int mode : {kModeEcb, kModeCbc}) {
-    des(files.input, files.output, key, iv, kDesSingle, mode, 0, kDecrypt);
-    des(files.input, files.output, key, iv, kDesTriple, mode, 1, kDecrypt);
-    bf(files.input, files.output, key, iv, mode, kDecrypt);
+  // No host: the failures the readers report are only counted.
+  Context ctx;
+  StreamResult result;
+  const Secret key(std::string(112, '7')), iv("0011223344556677");
+  for (CipherMode mode : {CipherMode::kEcb, CipherMode::kCbc}) {
+    des(ctx, files.input, files.output, key, iv, kDesSingle, mode, CipherOrder::kEde,
+        Direction::kDecrypt, &result);
+    des(ctx, files.input, files.output, key, iv, kDesTriple, mode, CipherOrder::kEee,
+        Direction::kDecrypt, &result);
+    bf(ctx, files.input, files.output, key, iv, mode, Direction::kDecrypt, &result);
   }
-  des(files.input, files.output, key, iv, kDesLegacy2, kModeEcb, 0, kDecrypt);
-  unzip(files.input, files.output);
+  des(ctx, files.input, files.output, key, iv, kDesLegacy2, CipherMode::kEcb, CipherOrder::kEde,
+      Direction::kDecrypt, &result);
+  unzip(ctx, files.input, files.output, &result);
   SetLastErrorCode(0);
   return 0;
 }

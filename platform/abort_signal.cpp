@@ -1,22 +1,27 @@
-// The interrupt handler that turns Ctrl-C into the job's abort flag.
+// The interrupt handler that turns Ctrl-C into a run's abort flag.
 #include "abort_signal.h"
 
 #include <signal.h>
 
-#include "job.h"
+namespace crv {
 
 namespace {
 volatile sig_atomic_t g_arrived = 0;
+// The flag the handler raises; set before the handler is installed.
+std::atomic<std::atomic<uint32_t>*> g_flag{nullptr};
 
 extern "C" void OnAbortSignal(int) {
   g_arrived = 1;
-  // A lock-free atomic store is safe in a signal handler.
-  g_job.abort.store(1, std::memory_order_relaxed);
+  // Lock-free atomic loads and stores are safe in a signal handler.
+  if (std::atomic<uint32_t>* flag = g_flag.load(std::memory_order_relaxed))
+    flag->store(1, std::memory_order_relaxed);
 }
 }  // namespace
 
-int InstallAbortSignal() {
+int InstallAbortSignal(std::atomic<uint32_t>* flag) {
   static_assert(std::atomic<uint32_t>::is_always_lock_free);
+  static_assert(std::atomic<std::atomic<uint32_t>*>::is_always_lock_free);
+  g_flag.store(flag, std::memory_order_relaxed);
   struct sigaction action = {};
   action.sa_handler = OnAbortSignal;
   // Restarted calls keep the engine's reads and writes whole; the second signal is not caught.
@@ -27,6 +32,12 @@ int InstallAbortSignal() {
   return 1;
 }
 
+void DetachAbortSignal() {
+  g_flag.store(nullptr, std::memory_order_relaxed);
+}
+
 int AbortSignalArrived() {
   return g_arrived ? 1 : 0;
 }
+
+}  // namespace crv

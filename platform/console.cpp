@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace crv {
+
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
@@ -13,3 +15,5 @@ int StderrColumns() {
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
   return size.ws_col;
 }
+
+}  // namespace crv

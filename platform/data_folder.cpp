@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace crv {
+
 std::string UserDataFolder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   std::string base;
@@ -29,3 +31,5 @@ std::string UserDataFolder() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base;
 }
+
+}  // namespace crv

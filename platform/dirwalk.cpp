@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+namespace crv {
+
 namespace {
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -71,3 +73,5 @@ int FindFileData(const std::string& path, FindData* data) {
   if (!GetFileAttributesW32(path, &data->attributes)) return 0;
   return 1;
 }
+
+}  // namespace crv

@@ -6,6 +6,8 @@
 
 #include "filetime.h"
 
+namespace crv {
+
 struct FolderEntry {
   std::string name;
   bool is_folder = false;  // a folder, or a symbolic link to one
@@ -29,3 +31,5 @@ struct FindData {
 
 // Returns 1, or 0 with errno set when path cannot be found.
 int FindFileData(const std::string& path, FindData* data);
+
+}  // namespace crv

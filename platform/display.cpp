@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace crv {
+
 std::string ShortenPath(const std::string& path) {
   if (path.size() < 50) return path;
   size_t slash = path.find_last_of('/');
@@ -76,3 +78,5 @@ std::string FormatDateText(FILETIME time) {
 int64_t FileTimeToSeconds(FILETIME time) {
   return static_cast<int64_t>(time / 10000000ULL) - 11644473600LL;
 }
+
+}  // namespace crv

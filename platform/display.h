@@ -5,6 +5,8 @@
 
 #include "filetime.h"
 
+namespace crv {
+
 // A path of 50 characters or more is shortened to "folder../name", the folder part cut to
 // max(3, 47 - name length) characters and back to its last separator.
 std::string ShortenPath(const std::string& path);
@@ -19,3 +21,5 @@ std::string FormatDateText(FILETIME time);
 
 // Whole seconds since 1970 of a FILETIME, from its calendar fields.
 int64_t FileTimeToSeconds(FILETIME time);
+
+}  // namespace crv

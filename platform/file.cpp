@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "path.h"
+
+namespace crv {
+
 namespace {
 // A test switch: the Nth call from now fails with a chosen error.
 struct FaultPoint {
@@ -158,9 +162,8 @@ int CopyFileReplace(const std::string& source, const std::string& destination) {
   struct stat st;
   if (::fstat(in.fd(), &st) != 0) return 0;
 
-  std::string folder = ".";
-  size_t slash = destination.find_last_of('/');
-  if (slash != std::string::npos) folder = slash == 0 ? "/" : destination.substr(0, slash);
+  std::string folder = FolderPart(destination);
+  if (folder.empty()) folder = ".";
   std::string temp = folder + "/.crv98c-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
@@ -208,3 +211,5 @@ void ClearFileFaults() {
   g_read_fault.Set(0, 0);
   g_flush_fault.Set(0, 0);
 }
+
+}  // namespace crv

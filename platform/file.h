@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace crv {
+
 // Owns one POSIX file descriptor; closes it when it goes out of scope.
 class File {
  public:
@@ -57,3 +59,5 @@ void SetReadFault(unsigned nth_read, int error_code);
 void SetFileFlushFault(unsigned nth_flush, int error_code);
 // Turns every file fault switch off.
 void ClearFileFaults();
+
+}  // namespace crv

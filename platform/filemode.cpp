@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace crv {
+
 int GetFileMode(const std::string& path, unsigned* mode) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return 0;
@@ -33,3 +35,5 @@ unsigned NewFileMode(unsigned requested) {
   }
   return requested & ~mask & 07777;
 }
+
+}  // namespace crv

@@ -6,6 +6,10 @@
 
 #include <cerrno>
 
+#include "path.h"
+
+namespace crv {
+
 namespace {
 constexpr int64_t kUnixEpochSeconds = 11644473600LL;  // 1601-01-01 to 1970-01-01
 constexpr int64_t kTicksPerSecond = 10000000LL;
@@ -63,8 +67,7 @@ int GetFileAttributesW32(const std::string& path, uint32_t* attributes) {
   if (stat(path.c_str(), &st) != 0) return 0;
   uint32_t a = 0;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
-  size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = NamePart(path);
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   if (S_ISREG(st.st_mode)) a |= FILE_ATTRIBUTE_ARCHIVE;
@@ -83,3 +86,5 @@ int SetFileAttributesW32(const std::string& path, uint32_t attributes) {
     mode |= S_IWUSR;
   return chmod(path.c_str(), mode) == 0 ? 1 : 0;
 }
+
+}  // namespace crv

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+namespace crv {
+
 using FILETIME = uint64_t;
 
 constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
@@ -39,3 +41,5 @@ int GetFileAttributesW32(const std::string& path, uint32_t* attributes);
 // Applies the read-only bit (normal gives the owner write permission); other bits have no
 // POSIX counterpart.
 int SetFileAttributesW32(const std::string& path, uint32_t attributes);
+
+}  // namespace crv

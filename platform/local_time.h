@@ -2,5 +2,9 @@
 #pragma once
 #include <ctime>
 
+namespace crv {
+
 // The current local time, broken down in the process's time zone.
 struct tm LocalTimeNow();
+
+}  // namespace crv

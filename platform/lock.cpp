@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace crv {
+
 int LockFileExclusive(const std::string& path, FileLock* lock) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
@@ -15,3 +17,5 @@ int LockFileExclusive(const std::string& path, FileLock* lock) {
   lock->file = std::move(file);
   return 1;
 }
+
+}  // namespace crv

@@ -5,6 +5,8 @@
 
 #include "file.h"
 
+namespace crv {
+
 struct FileLock {
   File file;  // the lock goes with the descriptor
 };
@@ -12,3 +14,5 @@ struct FileLock {
 // Creates path (mode 0600) when missing and waits without time limit for the exclusive lock on
 // it. Returns 1, or 0 with errno set.
 int LockFileExclusive(const std::string& path, FileLock* lock);
+
+}  // namespace crv

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+namespace crv {
+
 namespace {
 std::atomic<int> g_drive_override{kDriveUnknown};
 
@@ -93,3 +95,5 @@ int GetClusterSize(const std::string& path, uint64_t* bytes) {
 void SetDriveTypeOverride(int type) {
   g_drive_override.store(type, std::memory_order_relaxed);
 }
+
+}  // namespace crv

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace crv {
+
 // The drive types of the Windows drive-type query, numbered as it numbers them.
 enum DriveType {
   kDriveUnknown = 0,
@@ -31,3 +33,5 @@ int GetClusterSize(const std::string& path, uint64_t* bytes);
 
 // Test switch: every path reports drive type type (kDriveUnknown turns the switch off).
 void SetDriveTypeOverride(int type);
+
+}  // namespace crv

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace crv {
+
 int GetExecutablePath(std::string* path) {
   std::vector<char> buffer(PATH_MAX + 1);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -20,3 +22,5 @@ int GetCurrentFolder(std::string* path) {
   *path = buffer.data();
   return 1;
 }
+
+}  // namespace crv

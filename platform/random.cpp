@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace crv {
+
 int ReadSystemRandom(void* out, size_t size) {
   auto* p = static_cast<uint8_t*>(out);
   while (size > 0) {
@@ -19,3 +21,5 @@ int ReadSystemRandom(void* out, size_t size) {
   }
   return 1;
 }
+
+}  // namespace crv

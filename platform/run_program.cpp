@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace crv {
+
 std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -50,3 +52,5 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return 1;
 }
+
+}  // namespace crv

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace crv {
+
 // The full path of an executable file called name in a folder of $PATH, or empty.
 std::string FindProgram(const std::string& name);
 
@@ -11,3 +13,5 @@ std::string FindProgram(const std::string& name);
 // output go to /dev/null. Returns 1 with its exit status in *status (-1 when a signal ended it),
 // or 0 with errno set when it could not be started.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, int* status);
+
+}  // namespace crv

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "job.h"
+namespace crv {
 
 namespace {
 // The settings to restore from the signal handler; valid while g_echo_off is set.
@@ -124,14 +124,17 @@ void PromptsFollowStdin() {
   g_prompts_follow_stdin = true;
 }
 
-int ReadLine(std::string* line, bool echo) {
+namespace {
+// One byte at a time, so that nothing after the line is taken from a pipe. The wait looks at
+// the abort flag as it goes: Ctrl-C during a run raises it, and the read itself is restarted.
+// Text is std::string or Secret.
+template <typename Text>
+int ReadInto(Text* line, const std::atomic<uint32_t>* abort, bool echo) {
   line->clear();
   NoEcho guard(!echo && StdinIsTerminal());
-  // One byte at a time, so that nothing after the line is taken from a pipe. The wait looks at
-  // the abort flag as it goes: Ctrl-C during a run raises it, and the read itself is restarted.
   bool any = false;
   for (;;) {
-    if (g_job.abort.load(std::memory_order_relaxed)) {
+    if (abort && abort->load(std::memory_order_relaxed)) {
       line->clear();
       return 0;
     }
@@ -146,6 +149,17 @@ int ReadLine(std::string* line, bool echo) {
     if (c == '\n') break;
     line->push_back(c);
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
+  if (!line->empty() && (*line)[line->size() - 1] == '\r') line->resize(line->size() - 1);
   return any ? 1 : 0;
 }
+}  // namespace
+
+int ReadLine(std::string* line, const std::atomic<uint32_t>* abort, bool echo) {
+  return ReadInto(line, abort, echo);
+}
+
+int ReadSecretLine(Secret* line, const std::atomic<uint32_t>* abort) {
+  return ReadInto(line, abort, false);
+}
+
+}  // namespace crv

@@ -1,7 +1,13 @@
 // Terminal I/O for the programs that run without a window: text to stderr, lines from stdin,
 // typed without echo when stdin is a terminal.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <string>
+
+#include "secure.h"
+
+namespace crv {
 
 // True when stdin is a terminal, so that a person can answer prompts.
 bool StdinIsTerminal();
@@ -16,5 +22,9 @@ void PromptsFollowStdin();
 
 // Reads one line from stdin without its line end. With echo off and stdin a terminal, the typed
 // characters are not shown. Returns 1, or 0 at end of input with nothing read, or 0 with nothing
-// when the job's abort flag is raised while it waits (Ctrl-C during a run).
-int ReadLine(std::string* line, bool echo = true);
+// when *abort (a run's abort flag, may be null) is raised while it waits (Ctrl-C during a run).
+int ReadLine(std::string* line, const std::atomic<uint32_t>* abort, bool echo = true);
+// The same for a secret (a key or password): typed without echo, held in a Secret only.
+int ReadSecretLine(Secret* line, const std::atomic<uint32_t>* abort);
+
+}  // namespace crv

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace crv {
+
 int SetCurrentThreadLevel(uint32_t level) {
   id_t tid = static_cast<id_t>(syscall(SYS_gettid));
   switch (level) {
@@ -27,3 +29,5 @@ int CurrentThreadNice() {
 uint32_t CurrentThreadId() {
   return static_cast<uint32_t>(syscall(SYS_gettid));
 }
+
+}  // namespace crv

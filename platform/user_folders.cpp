@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "path.h"
+
+namespace crv {
+
 namespace {
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -36,10 +40,11 @@ int CreatePrivateFolders(const std::string& path) {
     errno = ENOTDIR;
     return 0;
   }
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !CreatePrivateFolders(path.substr(0, slash)))
-    return 0;
+  std::string parent = FolderPart(path);
+  if (!parent.empty() && parent != "/" && !CreatePrivateFolders(parent)) return 0;
   // Another process may create the same folder between the test and the mkdir.
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
   return 1;
 }
+
+}  // namespace crv

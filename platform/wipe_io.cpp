@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 
+namespace crv {
+
 namespace {
 std::atomic<unsigned> g_flush_countdown{0};
 
@@ -76,3 +78,5 @@ int RemoveFolder(const std::string& path) {
 void SetFlushFault(unsigned nth_flush) {
   g_flush_countdown.store(nth_flush, std::memory_order_relaxed);
 }
+
+}  // namespace crv

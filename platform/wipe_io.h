@@ -7,6 +7,8 @@
 
 #include "file.h"
 
+namespace crv {
+
 // Neither open follows a symbolic link (ELOOP): wiping a link must not destroy the file it
 // points to. Both return 1, or 0 with errno set.
 // Opens an existing file for reading.
@@ -47,3 +49,5 @@ int RemoveFolder(const std::string& path);
 // Test switch: the Nth mapping flush from now (1 = the next one) fails with EIO; 0 turns the
 // switch off.
 void SetFlushFault(unsigned nth_flush);
+
+}  // namespace crv

@@ -12,12 +12,14 @@ string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x
 file(WRITE "${OUT}.tmp"
   "// Generated from crv98-sfx at build time: the stub as one gzip stream of ${size} bytes.\n"
   "#include \"sfx.h\"\n\n"
+  "namespace crv {\n\n"
   "namespace {\n"
   "static const unsigned char kStub[] = {\n    ${bytes}\n};\n"
   "}  // namespace\n\n"
   "void GetCompressedStub(const uint8_t** data, size_t* size) {\n"
   "  *data = kStub;\n"
   "  *size = sizeof kStub;\n"
-  "}\n")
+  "}\n\n"
+  "}  // namespace crv\n")
 file(RENAME "${OUT}.tmp" "${OUT}")
 message(STATUS "crv98-sfx compressed: ${size} bytes")

@@ -6,22 +6,31 @@
 
 #include "container.h"
 #include "decode.h"
-#include "hex.h"
 #include "job.h"
 #include "listing.h"
 #include "process.h"
 #include "secure.h"
+#include "status.h"
 #include "terminal.h"
 #include "terminal_host.h"
 
+namespace crv {
 namespace {
 // Every cipher takes its key from the first bytes of this block (Blowfish uses all of it).
 constexpr size_t kKeyBytes = 56;
 
 // Shows prompt and reads the answer; answers from a pipe are not echoed, so end the prompt's line.
-int Ask(const std::string& prompt, std::string* answer, bool echo = true) {
+int Ask(const std::string& prompt, std::string* answer) {
   WriteStderr(prompt);
-  int ok = ReadLine(answer, echo);
+  int ok = ReadLine(answer, nullptr);
+  if (!StdinIsTerminal()) WriteStderr("\n");
+  return ok;
+}
+
+// The same for a key, typed without echo.
+int AskSecret(const std::string& prompt, Secret* answer) {
+  WriteStderr(prompt);
+  int ok = ReadSecretLine(answer, nullptr);
   if (!StdinIsTerminal()) WriteStderr("\n");
   return ok;
 }
@@ -46,18 +55,17 @@ void PrintMembers(const std::vector<MemberEntry>& members) {
 
 // The key as typed: its bytes padded with zero bytes to the key block, in hex. Returns 0 at end
 // of input.
-int AskKey(std::string* key_hex) {
-  std::string text;
-  int ok = Ask("Key: ", &text, false);
-  if (ok) {
-    uint8_t block[kKeyBytes] = {};
-    for (size_t i = 0; i < text.size() && i < kKeyBytes; ++i)
-      block[i] = static_cast<uint8_t>(text[i]);
-    *key_hex = bytes_to_hex(block, kKeyBytes);
-    SecureZero(block, sizeof block);
+int AskKey(Secret* key_hex) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Secret text;
+  if (!AskSecret("Key: ", &text)) return 0;
+  key_hex->clear();
+  for (size_t i = 0; i < kKeyBytes; ++i) {
+    unsigned char byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    key_hex->push_back(kDigits[byte >> 4]);
+    key_hex->push_back(kDigits[byte & 15]);
   }
-  SecureZero(text.data(), text.size());
-  return ok;
+  return 1;
 }
 
 // The output folder as an absolute path; an empty answer means the current folder.
@@ -80,10 +88,13 @@ int AskFolder(std::string* folder) {
   return 1;
 }
 }  // namespace
+}  // namespace crv
 
 int main() {
-  TerminalHost host;
-  g_job.host = &host;
+  using namespace crv;
+  Job job;
+  TerminalHost host(&job.abort);
+  job.host = &host;
 
   std::string self;
   if (!GetExecutablePath(&self)) return Fail("cannot find the program's own file");
@@ -92,7 +103,7 @@ int main() {
   std::vector<ContainerEntry> containers(1);
   containers[0].path = self;
   std::vector<MemberEntry> members;
-  if (!ListArcFiles(&containers, &members, kFolderMinimal)) return 1;
+  if (!ListArcFiles(job, &containers, &members, FolderMode::kMinimal)) return 1;
   PrintMembers(members);
   if (members.empty()) return 0;
 
@@ -102,13 +113,12 @@ int main() {
     encrypted = encrypted || m.encryption != 0;
     total += m.org_size;
   }
-  if (encrypted && !AskKey(&g_job.current_key)) return Fail("no key given");
-  if (!AskFolder(&g_job.output_folder)) return Fail("no output folder given");
+  if (encrypted && !AskKey(&job.current_key)) return Fail("no key given");
+  if (!AskFolder(&job.output_folder)) return Fail("no output folder given");
 
-  g_job.folder_mode = kFolderMinimal;
-  g_job.files_left = static_cast<uint32_t>(members.size());
-  g_job.total_bytes = total;
-  int ok = decode(containers[0]);
-  SecureZero(g_job.current_key.data(), g_job.current_key.size());
+  job.folder_mode = FolderMode::kMinimal;
+  job.files_left = static_cast<uint32_t>(members.size());
+  job.total_bytes = total;
+  int ok = decode(job, containers[0]);
   return ok && GetLastErrorCode() == 0 && host.errors() == 0 ? 0 : 1;
 }

@@ -24,6 +24,8 @@
 
 extern char** environ;
 
+using namespace crv;
+
 namespace {
 struct RunResult {
   int status = -1;
@@ -818,7 +820,8 @@ TEST_F(CliKeyfileTest, CreateGetAndFingerprintAgreeWithTheLibrary) {
   ASSERT_EQ(bytes.size(), 8008u);
   EXPECT_EQ(std::filesystem::status(dir / "new.key").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  ASSERT_EQ(CreateKeyFile(dir / "lib.key", dir / "data", "swordfis", "iv", 1001), 1);
+  Context ctx;
+  ASSERT_EQ(CreateKeyFile(ctx, dir / "lib.key", dir / "data", "swordfis", "iv", 1001), 1);
   EXPECT_EQ(bytes, ReadBytes(dir / "lib.key"));
   EXPECT_EQ(Entries(dir.path()),
             (std::vector<std::string>{"data", "in", "lib.key", "new.key", "out", "tmp"}));
@@ -828,9 +831,9 @@ TEST_F(CliKeyfileTest, CreateGetAndFingerprintAgreeWithTheLibrary) {
     RunResult get =
         Cli({"keyfile", "get", "new.key", std::to_string(n), "--length", std::to_string(length)});
     ASSERT_EQ(get.status, 0) << n << " " << get.err;
-    std::string expected;
-    ASSERT_EQ(GetKeyFilePassword(dir / "new.key", n, &expected, length), 1);
-    EXPECT_EQ(get.out, expected + "\n");
+    Secret expected;
+    ASSERT_EQ(GetKeyFilePassword(ctx, dir / "new.key", n, &expected, length), 1);
+    EXPECT_EQ(get.out, expected.str() + "\n");
     EXPECT_EQ(get.out, bytes_to_hex(bytes.data() + (n - 1) * length, length) + "\n");
   }
 
@@ -945,7 +948,8 @@ TEST_F(CliKeyfileTest, AtATerminalTheTextsAreNotEchoedAndTheCountEndsAtTheTotal)
   ASSERT_NE(last, std::string::npos) << run.screen;
   EXPECT_EQ(run.screen.substr(last, run.screen.find_first_of("\r\n", last) - last),
             "Keys created: 2500 of 2500");
-  ASSERT_EQ(CreateKeyFile(dir / "lib.key", dir / "data", "swordfis", "saltpepp", 2500), 1);
+  Context ctx;
+  ASSERT_EQ(CreateKeyFile(ctx, dir / "lib.key", dir / "data", "swordfis", "saltpepp", 2500), 1);
   EXPECT_EQ(ReadBytes(dir / "t.key"), ReadBytes(dir / "lib.key"));
 }
 

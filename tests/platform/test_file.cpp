@@ -8,10 +8,12 @@
 
 #include "file.h"
 #include "filetime.h"
-#include "job.h"
 #include "recording_host.h"
 #include "scratch.h"
-#include "tempname.h"
+#include "status.h"
+#include "temp_file.h"
+
+using namespace crv;
 
 namespace {
 TEST(CopyFileReplace, ReplacesWholeOrLeavesTheDestinationAlone) {
@@ -51,7 +53,7 @@ TEST(GetFileNameTemp, CreatesAPrivateFileWithThePrefix) {
   ScopedRecordingHost rec;
   ScratchDir dir;
   std::string name;
-  ASSERT_EQ(GetFileNameTemp(&name, dir.path()), 1);
+  ASSERT_EQ(GetFileNameTemp(rec.job, &name, dir.path()), 1);
   EXPECT_EQ(name.rfind(dir / "crv98c", 0), 0u);
   struct stat st;
   ASSERT_EQ(stat(name.c_str(), &st), 0);
@@ -63,16 +65,22 @@ TEST(GetFileNameTemp, CreatesAPrivateFileWithThePrefix) {
   std::string saved_value = saved ? saved : "";
   setenv("TMPDIR", dir.path().c_str(), 1);
   std::string other;
-  ASSERT_EQ(GetFileNameTemp(&other), 1);
+  ASSERT_EQ(GetFileNameTemp(rec.job, &other), 1);
   EXPECT_EQ(other.rfind(dir / "crv98c", 0), 0u);
   EXPECT_NE(other, name);
 
-  EXPECT_EQ(GetFileNameTemp(&other, dir / "missing"), 0);
+  EXPECT_EQ(GetFileNameTemp(rec.job, &other, dir / "missing"), 0);
   EXPECT_EQ(GetLastErrorCode(), 2011u);
   ASSERT_EQ(rec.host.messages.size(), 1u);
   EXPECT_EQ(rec.host.messages[0].text,
             "GetFileNameTemp() : GetTempFileName() failed for directory " + (dir / "missing") +
                 " with errno 2");
+  // No temporary folder at all.
+  setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  EXPECT_EQ(GetFileNameTemp(rec.job, &other), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2009u);
+  ASSERT_EQ(rec.host.messages.size(), 2u);
+  EXPECT_EQ(rec.host.messages[1].text, "GetFileNameTemp() : GetTempPath() failed with errno 2");
   if (saved)
     setenv("TMPDIR", saved_value.c_str(), 1);
   else

@@ -1,11 +1,15 @@
 // The failure convention: message texts, the last error code, the log line and the message box.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "file.h"
 #include "recording_host.h"
 #include "scratch.h"
 #include "status.h"
 #include "string_table.h"
+
+using namespace crv;
 
 namespace {
 TEST(FormatMsg, ConversionsTakeTheirValueFromTheArgument) {
@@ -34,9 +38,9 @@ TEST(ReportFailure, ShowsLogsAndSetsTheLastErrorCode) {
   LogRecord log;
   log.path = dir / "log.txt";
   ASSERT_EQ(OpenFileReadWrite(log.path, &log.file), 1);
-  g_job.log = &log;
+  rec.job.log = &log;
 
-  EXPECT_EQ(ReportFailure("read_header", 2007, {1UL, 0L}), 0);
+  EXPECT_EQ(ReportFailure(rec.job, "read_header", 2007, {1UL, 0L}), 0);
   EXPECT_EQ(GetLastErrorCode(), 2007u);
   ASSERT_EQ(rec.host.messages.size(), 1u);
   EXPECT_EQ(rec.host.messages[0].caption, "read_header()");
@@ -45,20 +49,34 @@ TEST(ReportFailure, ShowsLogsAndSetsTheLastErrorCode) {
   EXPECT_EQ(rec.host.messages[0].icon, kIconError);
 
   // Shown only: nothing more reaches the log.
-  ReportFailure("zip", 2556, {}, kReportShow);
+  ReportFailure(rec.job, "zip", 2556, {}, kReportShow);
   EXPECT_EQ(GetLastErrorCode(), 2556u);
   std::string text = "read_header() : ReadFile() failed for 1 bytes with errno 0\r\n";
   EXPECT_EQ(ReadBytes(log.path), std::vector<uint8_t>(text.begin(), text.end()));
-  g_job.log = nullptr;
 }
 
 TEST(ReportFailure, WithoutLogOrHostStillSetsTheCode) {
-  ResetJob();
-  EXPECT_EQ(ReportFailure("des", 2014, {"/x", 2L}), 0);
+  Context ctx;
+  EXPECT_EQ(ReportFailure(ctx, "des", 2014, {"/x", 2L}), 0);
   EXPECT_EQ(GetLastErrorCode(), 2014u);
   EXPECT_TRUE(Failed(0));
   SetLastErrorCode(0);
   EXPECT_FALSE(Failed(0));  // nothing to do is not a failure
+}
+
+TEST(LastErrorCode, BelongsToTheThreadThatSetIt) {
+  SetLastErrorCode(2007);
+  uint32_t seen_there = 1, left_there = 0;
+  std::thread other([&] {
+    seen_there = GetLastErrorCode();
+    SetLastErrorCode(2581);
+    left_there = GetLastErrorCode();
+  });
+  other.join();
+  EXPECT_EQ(seen_there, 0u) << "a new thread starts without a failure";
+  EXPECT_EQ(left_there, 2581u);
+  EXPECT_EQ(GetLastErrorCode(), 2007u) << "the other thread's failure is not this one's";
+  SetLastErrorCode(0);
 }
 
 TEST(StringTable, MessagesKeepTheirExactTexts) {

@@ -19,8 +19,11 @@
 #include "recording_host.h"
 #include "scratch.h"
 #include "sfx.h"
+#include "status.h"
 
 extern char** environ;
+
+using namespace crv;
 
 namespace {
 struct RunResult {
@@ -82,29 +85,33 @@ class SfxTest : public ::testing::Test {
   }
 
   // Appends a member for path, ciphered and compressed as given.
-  void AddMember(File& container, const std::string& path, uint32_t encryption, uint32_t mode,
-                 uint32_t compression) {
-    g_job.encryption_type = encryption;
-    g_job.encryption_mode = mode;
-    g_job.encryption_order = 1;
-    g_job.compression_type = compression;
-    g_job.current_iv = "0123456789ABCDEF";
-    MemberHeader rec;
-    ASSERT_EQ(GetHeader(&rec, path), 1);
-    ASSERT_EQ(add(container, &rec, KeyHex("secret"), g_job.current_iv), 1);
+  void AddMember(File& container, const std::string& path, CipherType encryption, CipherMode mode,
+                 Compression compression) {
+    Job& job = rec.job;
+    job.encryption_type = encryption;
+    job.encryption_mode = mode;
+    job.encryption_order = CipherOrder::kEee;
+    job.compression_type = compression;
+    job.current_key = KeyHex("secret");
+    job.current_iv = "0123456789ABCDEF";
+    MemberHeader member;
+    ASSERT_EQ(GetHeader(job, &member, path), 1);
+    ASSERT_EQ(add(job, container, &member), 1);
   }
 
   // A self-extracting file built as the writer builds one: the stub inflated, then a container
   // of the two input files.
   std::string BuildSfx() {
     std::string packed = dir / "stub.gz", exe = dir / "files.exe";
-    EXPECT_GT(write_sfx(packed), 0);
-    EXPECT_EQ(unzip(packed, exe), 1);
+    EXPECT_GT(write_sfx(rec.job, packed), 0);
+    StreamResult inflated;
+    EXPECT_EQ(unzip(rec.job, packed, exe, &inflated), 1);
     File container;
     EXPECT_EQ(OpenFileReadWrite(exe, &container), 1);
     EXPECT_EQ(SeekFile(container, 0, SEEK_END), 1);
-    AddMember(container, first, 3, 1, 0);   // Blowfish CBC
-    AddMember(container, second, 2, 1, 1);  // triple DES CBC EEE, deflate
+    AddMember(container, first, CipherType::kBlowfish, CipherMode::kCbc, Compression::kNone);
+    // Triple DES CBC EEE, deflate.
+    AddMember(container, second, CipherType::kTripleDes, CipherMode::kCbc, Compression::kDeflate);
     const uint8_t terminator[2] = {0, 0};
     EXPECT_EQ(WriteFile(container, terminator, 2), 2);
     container.Close();
@@ -131,7 +138,7 @@ class SfxTest : public ::testing::Test {
 TEST_F(SfxTest, WriteSfxWritesTheCompressedStub) {
   std::string packed = dir / "stub.gz";
   std::vector<uint8_t> stub = CompressedStub();
-  EXPECT_EQ(write_sfx(packed), static_cast<int>(stub.size()));
+  EXPECT_EQ(write_sfx(rec.job, packed), static_cast<int>(stub.size()));
   EXPECT_EQ(GetLastErrorCode(), 0u);
   std::vector<uint8_t> bytes = ReadBytes(packed);
   EXPECT_EQ(bytes, stub);
@@ -146,8 +153,9 @@ TEST_F(SfxTest, WriteSfxWritesTheCompressedStub) {
 }
 
 TEST_F(SfxTest, StubInflatesToThePaddedProgram) {
-  ASSERT_GT(write_sfx(dir / "stub.gz"), 0);
-  ASSERT_EQ(unzip(dir / "stub.gz", dir / "stub"), 1);
+  ASSERT_GT(write_sfx(rec.job, dir / "stub.gz"), 0);
+  StreamResult inflated;
+  ASSERT_EQ(unzip(rec.job, dir / "stub.gz", dir / "stub", &inflated), 1);
   std::vector<uint8_t> image = ReadBytes(dir / "stub");
   EXPECT_EQ(image.size(), kSfxOffset);
   EXPECT_EQ(image, ReadBytes(CRV_SFX_STUB));
@@ -156,7 +164,7 @@ TEST_F(SfxTest, StubInflatesToThePaddedProgram) {
 TEST_F(SfxTest, WriteFaultReports2001) {
   size_t size = CompressedStub().size();
   SetWriteFault(1, ENOSPC);
-  EXPECT_EQ(write_sfx(dir / "stub.gz"), 0);
+  EXPECT_EQ(write_sfx(rec.job, dir / "stub.gz"), 0);
   SetWriteFault(0, 0);
   EXPECT_EQ(GetLastErrorCode(), 2001u);
   ASSERT_EQ(rec.host.messages.size(), 1u);
@@ -166,7 +174,7 @@ TEST_F(SfxTest, WriteFaultReports2001) {
 }
 
 TEST_F(SfxTest, UnwritableNameReports2000) {
-  EXPECT_EQ(write_sfx(dir / "missing/stub.gz"), 0);
+  EXPECT_EQ(write_sfx(rec.job, dir / "missing/stub.gz"), 0);
   EXPECT_EQ(GetLastErrorCode(), 2000u);
   ASSERT_EQ(rec.host.messages.size(), 1u);
   EXPECT_EQ(rec.host.messages[0].text, "write_sfx() : CreateFile(write) failed for " +

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host.h"
+#include "job.h"
+
+namespace crv {
 
 struct RecordedMessage {
   std::string caption;
@@ -33,7 +36,7 @@ struct AskedQuestion {
   std::string first_info;
   std::string second_info;  // empty for the output question
   bool is_container = false;
-  uint32_t mode = 0;  // *mode when asked
+  uint32_t mode = 0;  // the stored number of *mode when asked
 };
 
 class RecordingHost : public Host {
@@ -43,13 +46,12 @@ class RecordingHost : public Host {
   int AddProgressLine(const std::string& text) override;
   void DeleteProgressLine(int index) override;
   int AskReplace(const std::string& member, const std::string& member_info,
-                 const std::string& input_info, uint32_t* mode) override;
+                 const std::string& input_info, ReplaceMode* mode) override;
   int AskOutputExists(std::string* path, const std::string& info, bool is_container,
-                      uint32_t* mode) override;
+                      OutputQuestion* mode) override;
   int AskOverwrite(const std::string& path, const std::string& existing_info,
-                   const std::string& incoming_info, uint32_t* mode) override;
-  int AskPassword(const std::string& caption, const std::string& prompt,
-                  std::string* password) override;
+                   const std::string& incoming_info, OverwriteMode* mode) override;
+  int AskPassword(const std::string& caption, const std::string& prompt, Secret* password) override;
 
   std::vector<RecordedMessage> messages;
   std::vector<std::string> lines;
@@ -66,10 +68,16 @@ class RecordingHost : public Host {
   std::vector<std::string> password_prompts;
 };
 
-// Installs a recording host in the job record for the lifetime of a test and resets the job.
+// A recording host and a fresh job that shows through it, for the lifetime of a test; injected
+// file faults are cleared on both ends so that one test's faults never reach another.
 class ScopedRecordingHost {
  public:
   ScopedRecordingHost();
   ~ScopedRecordingHost();
+  ScopedRecordingHost(const ScopedRecordingHost&) = delete;
+  ScopedRecordingHost& operator=(const ScopedRecordingHost&) = delete;
   RecordingHost host;
+  Job job{&host};  // host set, no log; a Job& passes where a Context& is wanted
 };
+
+}  // namespace crv

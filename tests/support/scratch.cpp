@@ -11,6 +11,8 @@
 
 #include "tempname.h"
 
+namespace crv {
+
 ScratchDir::ScratchDir() {
   std::string pattern = SystemTempFolder() + "/crv98-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -51,3 +53,5 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
   for (auto& b : bytes) b = static_cast<uint8_t>(gen());
   return bytes;
 }
+
+}  // namespace crv

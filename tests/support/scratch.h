@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace crv {
+
 // A fresh folder under the system temporary folder, removed with its contents at scope end.
 class ScratchDir {
  public:
@@ -22,3 +24,5 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // n bytes from a generator seeded with seed.
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
+
+}  // namespace crv

@@ -1,4 +1,5 @@
-// The terminal host's password question: typed without echo on a terminal, cancelled without one.
+// The terminal host's questions: the password typed without echo on a terminal and cancelled
+// without one; the answers of a conflict question and the abort flag that its cancel raises.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,8 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "job.h"
 #include "scratch.h"
 #include "terminal_host.h"
+
+using namespace crv;
 
 namespace {
 // Puts fd in place of the standard descriptor target for the object's lifetime.
@@ -49,12 +53,12 @@ TEST(TerminalHostTest, PasswordIsTypedWithoutEchoOnATerminal) {
   ScratchDir dir;
   int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(err, 0);
-  std::string password;
+  Secret password;
   int answer = -1;
   {
     Redirect in(slave, STDIN_FILENO);
     Redirect out(err, STDERR_FILENO);
-    TerminalHost host;
+    TerminalHost host(nullptr);
     std::thread asker([&] { answer = host.AskPassword("Login", "Password:", &password); });
     // Type only once echo is off: switching it off discards what was typed before.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -71,7 +75,7 @@ TEST(TerminalHostTest, PasswordIsTypedWithoutEchoOnATerminal) {
     EXPECT_TRUE(mode.c_lflag & ECHO) << "echo is back on afterwards";
   }
   EXPECT_EQ(answer, 1);
-  EXPECT_EQ(password, "s3cret");
+  EXPECT_EQ(password.str(), "s3cret");
   EXPECT_EQ(Drain(master).find("s3cret"), std::string::npos);
   std::vector<uint8_t> prompt = ReadBytes(dir / "stderr");
   EXPECT_EQ(std::string(prompt.begin(), prompt.end()), "Login: Password: ");
@@ -83,15 +87,52 @@ TEST(TerminalHostTest, PasswordIsTypedWithoutEchoOnATerminal) {
 TEST(TerminalHostTest, PasswordQuestionIsCancelledWithoutATerminal) {
   int null = open("/dev/null", O_RDONLY);
   ASSERT_GE(null, 0);
-  std::string password = "unchanged";
+  Secret password = "unchanged";
   int answer = -1;
   {
     Redirect in(null, STDIN_FILENO);
-    TerminalHost host;
+    TerminalHost host(nullptr);
     answer = host.AskPassword("Login", "Password:", &password);
   }
   close(null);
   EXPECT_EQ(answer, 0);
-  EXPECT_EQ(password, "unchanged");
+  EXPECT_EQ(password.str(), "unchanged");
+}
+
+TEST(TerminalHostTest, ConflictAnswersSetTheModeAndCancelRaisesTheGivenFlag) {
+  const struct {
+    const char* typed;
+    int answer;
+    ReplaceMode mode;
+    bool aborted;
+  } kCases[] = {
+      {"y\n", 1, ReplaceMode::kAsk, false},    {"s\n", 0, ReplaceMode::kAsk, false},
+      {"a\n", 1, ReplaceMode::kAlways, false}, {"n\n", 0, ReplaceMode::kNever, false},
+      {"c\n", 0, ReplaceMode::kAsk, true},
+  };
+  ScratchDir dir;
+  for (const auto& t : kCases) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int err = open((dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(err, 0);
+    std::string typed = t.typed;
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    Context run;
+    ReplaceMode mode = ReplaceMode::kAsk;
+    int answer = -1;
+    {
+      Redirect in(slave, STDIN_FILENO);
+      Redirect out(err, STDERR_FILENO);
+      TerminalHost host(&run.abort);
+      answer = host.AskReplace("a.txt", "member info", "input info", &mode);
+    }
+    EXPECT_EQ(answer, t.answer) << t.typed;
+    EXPECT_EQ(mode, t.mode) << t.typed;
+    EXPECT_EQ(run.Aborted(), t.aborted) << t.typed;
+    close(err);
+    close(slave);
+    close(master);
+  }
 }
 }  // namespace

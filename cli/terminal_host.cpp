@@ -4,16 +4,15 @@
 #include <cctype>
 
 #include "file.h"
-#include "job.h"
 #include "terminal.h"
 
-namespace {
-// Shows prompt until one of the letters in choices is typed; 0 at end of input.
-char Choose(const std::string& prompt, const std::string& choices) {
+namespace crv {
+
+char TerminalHost::Choose(const std::string& prompt, const std::string& choices) {
   std::string line;
   for (;;) {
     WritePrompt(prompt);
-    if (!ReadLine(&line)) {
+    if (!ReadAnswer(&line)) {
       WritePrompt("\n");
       return 0;
     }
@@ -23,26 +22,32 @@ char Choose(const std::string& prompt, const std::string& choices) {
   }
 }
 
-// The replace and overwrite questions share their answers: yes, skip, always, never, cancel.
-// Cancel stops the whole run at its next check, not just this file.
-int AskYesSkip(const std::string& text, uint32_t* mode) {
+int TerminalHost::ReadAnswer(std::string* line) {
+  return ReadLine(line, abort_);
+}
+
+void TerminalHost::Cancel() {
+  if (abort_) abort_->store(1, std::memory_order_relaxed);
+}
+
+template <typename Mode>
+int TerminalHost::AskYesSkip(const std::string& text, Mode* mode) {
   switch (Choose(text + "[y]es, [s]kip, [a]lways, [n]ever, [c]ancel? ", "ysanc")) {
     case 'y':
       return 1;
     case 'a':
-      *mode = 2;
+      *mode = Mode::kAlways;
       return 1;
     case 'n':
-      *mode = 1;
+      *mode = Mode::kNever;
       return 0;
     case 'c':
-      g_job.abort.store(1, std::memory_order_relaxed);
+      Cancel();
       return 0;
     default:
       return 0;
   }
 }
-}  // namespace
 
 int TerminalHost::MessageBox(const std::string& caption, const std::string& text, int icon) {
   if (icon == kIconError) ++errors_;
@@ -69,20 +74,20 @@ int TerminalHost::AskSaveFileName(const std::string& title, const std::string& /
   if (!StdinIsTerminal()) return 0;
   std::string name;
   WritePrompt(title + " (instead of " + *path + "): ");
-  if (!ReadLine(&name) || name.empty()) return 0;
+  if (!ReadAnswer(&name) || name.empty()) return 0;
   *path = name;
   return 1;
 }
 
 int TerminalHost::AskPassword(const std::string& caption, const std::string& prompt,
-                              std::string* password) {
+                              Secret* password) {
   if (!StdinIsTerminal()) return 0;
   WritePrompt(caption + ": " + prompt + " ");
-  return ReadLine(password, false);
+  return ReadSecretLine(password, abort_);
 }
 
 int TerminalHost::AskReplace(const std::string& member, const std::string& member_info,
-                             const std::string& input_info, uint32_t* mode) {
+                             const std::string& input_info, ReplaceMode* mode) {
   if (!StdinIsTerminal()) return 0;
   return AskYesSkip(
       "Confirm Item Replace: the following filename already appears in the "
@@ -94,7 +99,7 @@ int TerminalHost::AskReplace(const std::string& member, const std::string& membe
 }
 
 int TerminalHost::AskOutputExists(std::string* path, const std::string& info, bool is_container,
-                                  uint32_t* /*mode*/) {
+                                  OutputQuestion* /*mode*/) {
   if (!StdinIsTerminal()) return 0;
   std::string text = "Output file already exists: the given output file already exists:\n  " +
                      *path + "\n  " + info + "\n";
@@ -107,7 +112,7 @@ int TerminalHost::AskOutputExists(std::string* path, const std::string& info, bo
   std::string name;
   for (;;) {
     WritePrompt("New name: ");
-    if (!ReadLine(&name) || name.empty()) return 0;
+    if (!ReadAnswer(&name) || name.empty()) return 0;
     if (!FileExists(name)) break;
     WritePrompt(name + " already exists.\n");
   }
@@ -116,7 +121,7 @@ int TerminalHost::AskOutputExists(std::string* path, const std::string& info, bo
 }
 
 int TerminalHost::AskOverwrite(const std::string& path, const std::string& existing_info,
-                               const std::string& incoming_info, uint32_t* mode) {
+                               const std::string& incoming_info, OverwriteMode* mode) {
   if (!StdinIsTerminal()) return 0;
   return AskYesSkip("Confirm File Overwrite: the following file already exists:\n  " + path +
                         "\n  " + existing_info +
@@ -124,3 +129,5 @@ int TerminalHost::AskOverwrite(const std::string& path, const std::string& exist
                         incoming_info + "\n",
                     mode);
 }
+
+}  // namespace crv
