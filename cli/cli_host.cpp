@@ -117,7 +117,7 @@ int CliHost::MessageBox(const std::string& caption, const std::string& text, int
 
 int CliHost::AddProgressLine(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (text == AbortLine(run_ ? run_->thread_id : 0)) {
+  if (text == AbortLine(run_ ? run_->thread_id.load() : 0)) {
     if (cancelled_unasked_) return -1;
     abort_told_ = true;
   }

@@ -80,7 +80,7 @@ struct Job : Context {
   LogLevel logging_level = LogLevel::kNothing;
   LogRecord* output_list_file = nullptr;
   uint32_t thread_priority = 1;
-  uint32_t thread_id = 0;
+  std::atomic<uint32_t> thread_id{0};  // the worker thread's number, once it runs
 
   // Progress, read by the interface thread on its tick.
   std::atomic<uint32_t> files_left{0};

@@ -66,7 +66,7 @@ void ShowFilesLeft(Job& job) {
 }
 
 int Cancelled(Job& job) {
-  AddRunLine(job, FormatMsg("Current thread %d aborted by user !", {job.thread_id}),
+  AddRunLine(job, FormatMsg("Current thread %d aborted by user !", {job.thread_id.load()}),
              LogLevel::kSummary);
   SetLastErrorCode(2581);
   return 0;

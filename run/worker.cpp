@@ -173,7 +173,7 @@ int StartWorker(Job& job, WorkerThread* worker, std::function<int()> routine, ui
       job.thread_id = CurrentThreadId();
       if (job.logging_level != LogLevel::kNothing)
         AppendLogLine(job.log, FormatMsg("Thread %d at priority %ld created",
-                                         {job.thread_id, static_cast<long>(level)}));
+                                         {job.thread_id.load(), static_cast<long>(level)}));
       worker->exit_code = routine();
       // The last error code is this thread's own: handed over before the end is announced.
       job.last_error.store(GetLastErrorCode(), std::memory_order_relaxed);

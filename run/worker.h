@@ -60,9 +60,9 @@ struct WorkerThread {
 // ("Thread Level": 0 lowest, 1 normal, 2 highest), with its number in job.thread_id and the line
 // "Thread %d at priority %ld created" in the job's log. When the routine returns, the thread's
 // last error code goes to job.last_error before worker->ended is set, so that the thread that
-// started the run can tell how it ended (its own last error code is its own). job.thread_id and
-// worker->exit_code are for reading once ended is set or the thread joined. Returns 1, or 0
-// when no thread could be created (nothing ran).
+// started the run can tell how it ended (its own last error code is its own). worker->exit_code
+// is for reading once ended is set or the thread joined. Returns 1, or 0 when no thread could be
+// created (nothing ran).
 int StartWorker(Job& job, WorkerThread* worker, std::function<int()> routine, uint32_t level);
 
 // Waits for the thread's end and returns its exit code.

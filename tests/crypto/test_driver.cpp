@@ -54,7 +54,8 @@ int RunDriver(Context& ctx, const CipherCase& c, const std::string& in, const st
 }
 
 // OpenSSL's view of the same stream: zero-filled blocks plus the trailer byte.
-std::vector<uint8_t> OracleEncrypt(const CipherCase& c, CipherMode mode, std::vector<uint8_t> plain) {
+std::vector<uint8_t> OracleEncrypt(const CipherCase& c, CipherMode mode,
+                                   std::vector<uint8_t> plain) {
   size_t n = plain.size();
   plain.resize((n + 7) / 8 * 8, 0);
   std::vector<uint8_t> out(plain.size());
@@ -157,8 +158,8 @@ TEST_F(DriverTest, StreamLengthAndTrailerByte) {
 TEST_F(DriverTest, EcbRepeatsEqualBlocksAndCbcDoesNot) {
   WriteBytes(plain, std::vector<uint8_t>(16, 0x41));
   for (CipherMode mode : {kModeEcb, kModeCbc}) {
-    ASSERT_EQ(des(rec.job, plain, cipher, kKey8, kIv, kDesSingle, mode, CipherOrder::kEde,
-                  kEncrypt, nullptr),
+    ASSERT_EQ(des(rec.job, plain, cipher, kKey8, kIv, kDesSingle, mode, CipherOrder::kEde, kEncrypt,
+                  nullptr),
               1);
     std::vector<uint8_t> s = ReadBytes(cipher);
     bool equal = std::equal(s.begin(), s.begin() + 8, s.begin() + 8);

@@ -334,7 +334,7 @@ TEST(WorkerThread, RunsTheRoutineOnItsOwnThreadAtTheLowestPriority) {
             1);
   EXPECT_EQ(JoinWorker(&worker), 7);
   EXPECT_NE(ran_on, caller);
-  EXPECT_EQ(job.thread_id, ran_on);
+  EXPECT_EQ(job.thread_id.load(), ran_on);
   EXPECT_EQ(nice, 19);
   EXPECT_EQ(worker.ended.load(), 1);
   // The routine's last error code is handed to the job; the caller's own stays as it was.
