@@ -3,13 +3,25 @@
 set -euo pipefail
 packages=(build-essential cmake zlib1g-dev libsqlite3-dev libgtest-dev libgmock-dev
           libbenchmark-dev libssl-dev clang-format)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+# The desktop program: Qt without its recommended extras, a font for offscreen rendering, and an
+# X server for screenshots of real windows.
+desktop=(qt6-base-dev fonts-dejavu-core xvfb xauth)
+Missing() {
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+missing=($(Missing "${packages[@]}"))
+missing_desktop=($(Missing "${desktop[@]}"))
+if [ ${#missing[@]} -gt 0 ] || [ ${#missing_desktop[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  fi
+  if [ ${#missing_desktop[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends \
+      "${missing_desktop[@]}"
+  fi
 fi
