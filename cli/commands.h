@@ -12,6 +12,10 @@ int RunEncrypt(const std::vector<std::string>& args);
 int RunDecrypt(const std::vector<std::string>& args);
 int RunList(const std::vector<std::string>& args);
 int RunWipe(const std::vector<std::string>& args);
+// Every member of containers checked against its CRC without extracting it.
+int RunTest(const std::vector<std::string>& args);
+// The values the run commands use and where each came from.
+int RunSettings(const std::vector<std::string>& args);
 // "create", "get" or "fingerprint" and its arguments.
 int RunKeyfile(const std::vector<std::string>& args);
 

@@ -9,21 +9,21 @@
 #include "folders.h"
 #include "job.h"
 #include "keys.h"
+#include "options.h"
 #include "path.h"
 #include "process.h"
 #include "run_job.h"
+#include "run_log.h"
 #include "secure.h"
-#include "settings_table.h"
 #include "worker.h"
 
 namespace crv {
 
+const std::vector<std::string> kReplaceNames = {"ask", "never", "always", "newer", "older"};
+const std::vector<std::string> kIfExistsNames = {"ask", "add", "overwrite"};
+
 namespace {
-struct EncryptOptions {
-  KeySource keys;
-  bool recurse = false;
-  bool wipe = false;
-};
+constexpr const char* kEnc = "Encryption";
 
 // The --cipher choice: "none", then the names the cipher table gives (one per cipher and
 // order, in table order) with the row each stands for.
@@ -40,104 +40,166 @@ struct CipherChoices {
     }
   }
 };
+const CipherChoices kCipherChoices;
 
-// Reads the options into job, which starts from the built-in defaults.
-void ParseEncrypt(ArgScanner& scan, EncryptOptions* opts, Job& job) {
-  static const CipherChoices kCipherChoices;
-  bool output_given = false, extension_given = false, zeros_off = false, passes_given = false;
-  for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
-       opt = scan.NextOption()) {
-    if (opt == "-o" || opt == "--output") {
-      job.output_mode = OutputMode::kSingle;
-      job.single_output_name = AbsolutePath(scan.Value(opt));
-      output_given = true;
-    } else if (opt == "-e" || opt == "--extension") {
-      job.output_mode = OutputMode::kPerFile;
-      job.output_extension = scan.Value(opt);
-      if (scan.error.empty() && job.output_extension.empty())
-        scan.Fail("option " + opt + " needs an extension");
-      extension_given = true;
-    } else if (opt == "--sfx") {
-      job.sfx = true;
-    } else if (opt == "-c" || opt == "--cipher") {
-      const CipherInfo* row = kCipherChoices.rows[scan.Choice(opt, kCipherChoices.names)];
-      job.encryption_type = row ? static_cast<CipherType>(row->encryption) : CipherType::kNone;
-      if (row && row->order >= 0) job.encryption_order = static_cast<CipherOrder>(row->order);
-    } else if (opt == "-m" || opt == "--mode") {
-      job.encryption_mode = static_cast<CipherMode>(scan.Choice(opt, {"ecb", "cbc"}));
-    } else if (opt == "--no-compress") {
-      job.compression_type = Compression::kNone;
-    } else if (opt == "--replace") {
-      job.replace_mode =
-          static_cast<ReplaceMode>(scan.Choice(opt, {"ask", "never", "always", "newer", "older"}));
-    } else if (opt == "--if-exists") {
-      job.output_question_mode =
-          static_cast<OutputQuestion>(scan.Choice(opt, {"ask", "add", "overwrite"}));
-    } else if (opt == "--wipe") {
-      job.wipe_passes = scan.Number(opt, 1, 1000);
-      passes_given = opts->wipe = true;
-    } else if (opt == "--no-zeros") {
-      zeros_off = true;
-    } else if (opt == "-r" || opt == "--recursive") {
-      opts->recurse = true;
-    } else if (opt == "--key-fd") {
-      opts->keys.key_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
-    } else if (opt == "--key-hex-fd") {
-      opts->keys.key_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
-    } else if (opt == "--iv-hex-fd") {
-      opts->keys.iv_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
-    } else if (opt == "--keyfile") {
-      opts->keys.keyfile = scan.Value(opt);
-      if (scan.error.empty() && opts->keys.keyfile.empty())
-        scan.Fail("option --keyfile needs a file");
-    } else if (opt == "--key-number") {
-      opts->keys.key_number = scan.Number(opt, 1, 4294967295u);
-    } else {
-      scan.Fail("unknown option " + opt);
-    }
+// The --cipher name of a cipher type and order.
+std::string CipherName(uint32_t type, uint32_t order) {
+  for (size_t i = 1; i < kCipherChoices.rows.size(); ++i) {
+    const CipherInfo* row = kCipherChoices.rows[i];
+    if (row->encryption == type && (row->order < 0 || static_cast<uint32_t>(row->order) == order))
+      return kCipherChoices.names[i];
   }
-  if (!scan.error.empty()) return;
-  if (output_given && extension_given) scan.Fail("-o and -e cannot be given together");
-  if (zeros_off && !passes_given) scan.Fail("--no-zeros belongs to --wipe");
-  std::string key_error = KeySourceError(opts->keys);
-  if (!key_error.empty()) scan.Fail(key_error);
-  if (scan.operands.empty()) scan.Fail("no file or folder to encrypt");
-  if (zeros_off) job.wipe_zeros = 0;
+  return "none";
 }
 }  // namespace
 
+bool ParseFilterOption(ArgScanner& scan, const std::string& opt, FilterChoice* filter) {
+  if (opt == "--filter-file") {
+    std::string file = scan.Value(opt);
+    if (scan.error.empty() && file.empty()) scan.Fail("option --filter-file needs a file");
+    if (scan.error.empty()) filter->file = AbsolutePath(file);
+    return true;
+  }
+  if (opt == "--filters") {
+    filter->stored = scan.Choice(opt, {"stored"}) == 0 && scan.error.empty();
+    return true;
+  }
+  return false;
+}
+
+std::string ParseEncryptOptions(const std::vector<std::string>& args, CliSettings* settings,
+                                EncryptOptions* opts, std::vector<std::string>* operands,
+                                bool for_settings) {
+  OperationSettings& e = settings->values.encryption;
+  auto given = [settings](const char* name) { settings->SetByOption(kEnc, name); };
+  ArgScanner scan;
+  scan.args = args;
+  bool output_given = false, extension_given = false, zeros_given = false;
+  for (std::string opt = scan.NextOption(); !opt.empty() && scan.error.empty();
+       opt = scan.NextOption()) {
+    if (opt == "-o" || opt == "--output") {
+      e.output_mode = Number(OutputMode::kSingle);
+      e.archive_name = AbsolutePath(scan.Value(opt));
+      given("Output Mode");
+      given("Archive Name");
+      output_given = true;
+    } else if (opt == "-e" || opt == "--extension") {
+      e.output_mode = Number(OutputMode::kPerFile);
+      e.extension_name = scan.Value(opt);
+      if (scan.error.empty() && e.extension_name.empty())
+        scan.Fail("option " + opt + " needs an extension");
+      given("Output Mode");
+      given("Extension Name");
+      extension_given = true;
+    } else if (opt == "--sfx") {
+      opts->sfx = true;
+    } else if (opt == "-c" || opt == "--cipher") {
+      const CipherInfo* row = kCipherChoices.rows[scan.Choice(opt, kCipherChoices.names)];
+      e.encryption_type = row ? row->encryption : 0;
+      given("Encryption Type");
+      if (row && row->order >= 0) {
+        e.encryption_order = static_cast<uint32_t>(row->order);
+        given("Encryption Order");
+      }
+    } else if (opt == "-m" || opt == "--mode") {
+      e.encryption_mode = scan.Choice(opt, {"ecb", "cbc"});
+      given("Encryption Mode");
+    } else if (opt == "--no-compress" || opt == "--compress") {
+      e.compression_type = opt == "--compress" ? 1 : 0;
+      given("Compression Type");
+    } else if (opt == "--replace") {
+      e.mode_replace = scan.Choice(opt, kReplaceNames);
+      given("Mode Replace");
+    } else if (opt == "--if-exists") {
+      e.mode_overwrite = scan.Choice(opt, kIfExistsNames);
+      given("Mode Overwrite");
+    } else if (opt == "--wipe") {
+      e.wipe_passes = scan.Number(opt, 1, 1000);
+      given("Wipe Passes");
+      opts->wipe = true;
+    } else if (opt == "--no-zeros" || opt == "--zeros") {
+      e.write_zeros = opt == "--zeros" ? 1 : 0;
+      given("Write Zeros at last Pass");
+      zeros_given = true;
+    } else if (opt == "--temp-folder") {
+      std::string folder = scan.Value(opt);
+      if (scan.error.empty()) e.temp_folder = folder.empty() ? folder : AbsolutePath(folder);
+      given("Temporary Folder");
+    } else if (opt == "-r" || opt == "--recursive") {
+      opts->recurse = true;
+    } else if (ParseFilterOption(scan, opt, &opts->filter)) {
+    } else if (!ParseKeyOption(scan, opt, &opts->keys)) {
+      scan.Fail("unknown option " + opt);
+    }
+  }
+  *operands = scan.operands;
+  if (!scan.error.empty()) return scan.error;
+  if (output_given && extension_given) return "-o and -e cannot be given together";
+  if (zeros_given && !opts->wipe) return "--no-zeros and --zeros belong to --wipe";
+  if (!opts->filter.file.empty() && opts->filter.stored)
+    return "--filter-file and --filters cannot be given together";
+  std::string key_error = KeySourceError(opts->keys);
+  if (!key_error.empty()) return key_error;
+  if (!for_settings && operands->empty()) return "no file or folder to encrypt";
+  return std::string();
+}
+
+std::vector<SettingItem> EncryptItems(const CliSettings& settings) {
+  const OperationSettings& e = settings.values.encryption;
+  return {
+      {"output", e.output_mode ? "single" : "per-file", kEnc, {"Output Mode"}},
+      {"container", e.archive_name, kEnc, {"Archive Name"}},
+      {"extension", e.extension_name, kEnc, {"Extension Name"}},
+      {"cipher",
+       CipherName(e.encryption_type, e.encryption_order),
+       kEnc,
+       {"Encryption Type", "Encryption Order"}},
+      {"mode", e.encryption_mode ? "cbc" : "ecb", kEnc, {"Encryption Mode"}},
+      {"compression", e.compression_type ? "zip" : "none", kEnc, {"Compression Type"}},
+      {"replace", kReplaceNames[e.mode_replace], kEnc, {"Mode Replace"}},
+      {"if-exists", kIfExistsNames[e.mode_overwrite], kEnc, {"Mode Overwrite"}},
+      {"wipe-passes", std::to_string(e.wipe_passes), kEnc, {"Wipe Passes"}},
+      {"zeros", e.write_zeros ? "yes" : "no", kEnc, {"Write Zeros at last Pass"}},
+      {"wipe-skip", SkipText(e.attributes_wipe), kEnc, {"Attributes Wipe"}},
+      {"wipe-keep-folders", e.wipe_subfolder ? "yes" : "no", kEnc, {"Wipe Subfolder"}},
+      {"temp-folder", e.temp_folder, kEnc, {"Temporary Folder"}},
+      {"log-level", std::to_string(e.logging_level), kEnc, {"Logging Level"}},
+      {"thread-level", std::to_string(e.thread_level), kEnc, {"Thread Level"}},
+  };
+}
+
 int RunEncrypt(const std::vector<std::string>& args) {
-  const std::string start = StartFolder();
-  const OperationSettings defaults = BuiltInDefaults(start).encryption;
-  const PasswordSettings key_defaults = BuiltInDefaults(start).passwords;
+  CliSettings settings;
+  LoadCliSettings(StartFolder(), &settings);
+  const PasswordSettings key_defaults = BuiltInDefaults(StartFolder()).passwords;
+
+  EncryptOptions opts;
+  std::vector<std::string> operands;
+  std::string usage = ParseEncryptOptions(args, &settings, &opts, &operands);
+  if (!usage.empty()) return UsageError("encrypt", usage);
+  const OperationSettings& e = settings.values.encryption;
 
   Job job;
   CliHost host(&job);
   job.host = &host;
-  job.output_mode = OutputMode::kSingle;  // "-o archive.crv98" unless -e is given
-  job.output_extension = defaults.extension_name;
-  job.single_output_name = defaults.archive_name;
-  job.sfx = false;  // self-extracting output only with --sfx
-  job.encryption_type = static_cast<CipherType>(defaults.encryption_type);
-  job.encryption_mode = static_cast<CipherMode>(defaults.encryption_mode);
-  job.encryption_order = static_cast<CipherOrder>(defaults.encryption_order);
-  job.compression_type = static_cast<Compression>(defaults.compression_type);
-  job.output_question_mode = static_cast<OutputQuestion>(defaults.mode_overwrite);
-  job.replace_mode = static_cast<ReplaceMode>(defaults.mode_replace);
-  job.wipe_on_success = 0;
-  job.wipe_passes = defaults.wipe_passes;
-  job.wipe_zeros = defaults.write_zeros;
-  job.wipe_attributes = defaults.attributes_wipe;
-  job.wipe_subfolder = defaults.wipe_subfolder;
-  job.temp_folder = defaults.temp_folder;
-  job.logging_level = LogLevel::kNothing;
-
-  ArgScanner scan;
-  scan.args = args;
-  EncryptOptions opts;
-  ParseEncrypt(scan, &opts, job);
-  if (!scan.error.empty()) return UsageError("encrypt", scan.error);
+  job.output_mode = static_cast<OutputMode>(e.output_mode);
+  job.output_extension = e.extension_name;
+  job.single_output_name = e.archive_name;
+  job.sfx = opts.sfx;  // self-extracting output only with --sfx
+  job.encryption_type = static_cast<CipherType>(e.encryption_type);
+  job.encryption_mode = static_cast<CipherMode>(e.encryption_mode);
+  job.encryption_order = static_cast<CipherOrder>(e.encryption_order);
+  job.compression_type = static_cast<Compression>(e.compression_type);
+  job.output_question_mode = static_cast<OutputQuestion>(e.mode_overwrite);
+  job.replace_mode = static_cast<ReplaceMode>(e.mode_replace);
   job.wipe_on_success = opts.wipe ? 1 : 0;
+  job.wipe_passes = e.wipe_passes;
+  job.wipe_zeros = e.write_zeros;
+  job.wipe_attributes = e.attributes_wipe;
+  job.wipe_subfolder = e.wipe_subfolder;
+  job.temp_folder = e.temp_folder;
+  job.logging_level = static_cast<LogLevel>(e.logging_level);
+
   // A single output that could never be written is refused before any file is worked on.
   std::string target;
   if (job.output_mode == OutputMode::kSingle) {
@@ -148,9 +210,12 @@ int RunEncrypt(const std::vector<std::string>& args) {
       return Failure("the output has no such folder: " + folder);
   }
 
+  std::shared_ptr<const FilterSet> filter;
+  if (!MakeFilterSet(job, opts.filter, StoredFilterOf(settings.values.filter), &filter))
+    return kExitFailed;
   FileList selection;
   std::string missing;
-  if (!SelectFiles(job, scan.operands, opts.recurse, &selection, &missing))
+  if (!SelectFiles(job, operands, opts.recurse, &selection, &missing, filter.get()))
     return Failure(missing.empty() ? "selection aborted" : "no such file or folder: " + missing);
   // A container in a folder it encrypts would become a member of itself when added to.
   if (!target.empty()) RemoveFile(selection, target, true);
@@ -174,13 +239,18 @@ int RunEncrypt(const std::vector<std::string>& args) {
     }
   }
 
-  return RunOnWorker(
+  std::unique_ptr<LogRecord> log = OpenRunLog(job, settings, job.logging_level);
+  job.log = log.get();
+  LogEncryptionHeader(job, settings.values.general.log_file);
+  int status = RunOnWorker(
       job, host,
       [&job, &selection] {
         return job.output_mode == OutputMode::kPerFile ? EncryptPerFile(job, selection)
                                                        : EncryptSingle(job, selection);
       },
-      defaults.thread_level);
+      e.thread_level);
+  CloseRunLog(job, settings, std::move(log), job.logging_level);
+  return status;
 }
 
 }  // namespace crv

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "args.h"
 #include "file.h"
 #include "keyfile.h"
 #include "status.h"
@@ -78,6 +79,24 @@ int HexKeyHex(const Secret& hex, size_t length, Secret* out) {
   digits.resize(2 * length, '0');
   *out = digits;
   return 1;
+}
+
+bool ParseKeyOption(ArgScanner& scan, const std::string& opt, KeySource* keys) {
+  if (opt == "--key-fd") {
+    keys->key_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+  } else if (opt == "--key-hex-fd") {
+    keys->key_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+  } else if (opt == "--iv-hex-fd") {
+    keys->iv_hex_fd = static_cast<int>(scan.Number(opt, 0, 1 << 20));
+  } else if (opt == "--keyfile") {
+    keys->keyfile = scan.Value(opt);
+    if (scan.error.empty() && keys->keyfile.empty()) scan.Fail("option --keyfile needs a file");
+  } else if (opt == "--key-number") {
+    keys->key_number = scan.Number(opt, 1, 4294967295u);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 std::string KeySourceError(const KeySource& source) {

@@ -25,6 +25,12 @@ Secret TextKeyHex(const Secret& text, size_t length);
 // Returns 0 when hex holds something that is no hex digit (or nothing at all).
 int HexKeyHex(const Secret& hex, size_t length, Secret* out);
 
+struct ArgScanner;
+
+// Reads opt when it is a key option (--key-fd, --key-hex-fd, --iv-hex-fd, --keyfile,
+// --key-number) into keys. Returns true when it was one.
+bool ParseKeyOption(ArgScanner& scan, const std::string& opt, KeySource* keys);
+
 // The usage error of a combination of key options; empty when they fit together.
 std::string KeySourceError(const KeySource& source);
 

@@ -1,5 +1,7 @@
-// crv98-cli, the command-line program: encrypt, decrypt, list and wipe over the same job record
-// and worker routines as the desktop program, with the terminal as its host; and key files.
+// crv98-cli, the command-line program: encrypt, decrypt, list, test and wipe over the same job
+// record and worker routines as the desktop program, with the terminal as its host; key files;
+// and the settings it takes from the user's settings store.
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@
 namespace crv {
 namespace {
 bool KnownCommand(const std::string& command) {
-  for (const char* known : {"encrypt", "decrypt", "list", "wipe", "keyfile"})
+  for (const char* known : {"encrypt", "decrypt", "list", "test", "wipe", "keyfile", "settings"})
     if (command == known) return true;
   return false;
 }
@@ -23,6 +25,9 @@ int UnknownCommand(const std::string& command) {
 
 int main(int argc, char** argv) {
   using namespace crv;
+  // Dates, times, digit grouping and the order of sorted lists follow the user's locale; file
+  // names stay bytes.
+  std::setlocale(LC_ALL, "");
   // With stderr going to a log, questions and key prompts are still seen where they are answered.
   PromptsFollowStdin();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -54,5 +59,7 @@ int main(int argc, char** argv) {
   if (command == "decrypt") return RunDecrypt(args);
   if (command == "list") return RunList(args);
   if (command == "wipe") return RunWipe(args);
+  if (command == "test") return RunTest(args);
+  if (command == "settings") return RunSettings(args);
   return RunKeyfile(args);
 }

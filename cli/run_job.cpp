@@ -1,11 +1,16 @@
 // Selection and the supervised run of the subcommands.
 #include "run_job.h"
 
+#include <chrono>
+
 #include "abort_signal.h"
 #include "args.h"
 #include "commands.h"
 #include "file.h"
+#include "filter.h"
+#include "filters.h"
 #include "folders.h"
+#include "run_log.h"
 #include "status.h"
 #include "terminal.h"
 #include "worker.h"
@@ -13,11 +18,13 @@
 namespace crv {
 
 int SelectFiles(Context& ctx, const std::vector<std::string>& operands, bool recurse,
-                FileList* list, std::string* missing) {
+                FileList* list, std::string* missing, const FilterSet* filter) {
   WalkContext walk;
   walk.list = list;
   walk.recurse = recurse;
   walk.sorted = true;
+  walk.apply_filter = filter != nullptr;
+  walk.filter = filter;
   for (const std::string& operand : operands) {
     std::string path = AbsolutePath(operand);
     if (IsFolder(path)) {
@@ -25,6 +32,7 @@ int SelectFiles(Context& ctx, const std::vector<std::string>& operands, bool rec
       continue;
     }
     if (FindFile(*list, path, true)) continue;
+    if (filter && FileExists(path) && !FilePassesFilter(ctx, *filter, path)) continue;
     FileNode* node = InsertFile(*list, path, true);
     if (!node) {
       *missing = operand;
@@ -64,6 +72,7 @@ int RunOnWorker(Job& job, CliHost& host, std::function<int()> routine, uint32_t 
     ~Detach() { DetachAbortSignal(); }
   } detach;
   WorkerThread worker;
+  auto start = std::chrono::steady_clock::now();
   host.StartProgress();
   if (!StartWorker(job, &worker, std::move(routine), level)) {
     host.StopProgress();
@@ -73,6 +82,10 @@ int RunOnWorker(Job& job, CliHost& host, std::function<int()> routine, uint32_t 
   // The routine's last error code belongs to the worker thread, which left it in the job.
   uint32_t status = job.last_error.load(std::memory_order_relaxed);
   RunEnd end = EndOf(exit_code, status);
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  LogRunEnd(job, exit_code, status, static_cast<uint32_t>(seconds));
   // Ctrl-C or a cancel at the last question finds no later check in the run: it was still
   // stopped by the user.
   if (end == kRunCompleted && job.Aborted()) end = kRunAborted;

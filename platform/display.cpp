@@ -33,7 +33,31 @@ std::string FormatThousands(uint64_t value) {
   return out;
 }
 
+std::string FormatGrouped(uint64_t value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%'llu", static_cast<unsigned long long>(value));
+  return text;
+}
+
 namespace {
+// The locale's time separator: the character between hours and minutes of its time format
+// (LC_TIME), ':' where the format does not show one.
+char TimeSeparator() {
+  const char* fmt = nl_langinfo(T_FMT);
+  std::string f = fmt ? fmt : "";
+  for (size_t i = 0; i + 1 < f.size(); ++i) {
+    if (f[i] != '%') continue;
+    char conversion = f[i + 1];
+    if (conversion == 'T' || conversion == 'R') return ':';
+    if (conversion == 'H' || conversion == 'I' || conversion == 'k' || conversion == 'l') {
+      char next = i + 2 < f.size() ? f[i + 2] : ':';
+      return next == '%' || next == ' ' ? ':' : next;
+    }
+    ++i;  // the conversion character is no separator
+  }
+  return ':';
+}
+
 // The locale's short-date order (0 month-day-year, 1 day-month-year, 2 year-month-day) and
 // separator.
 void DateOrder(int* order, char* separator) {
@@ -70,7 +94,9 @@ std::string FormatDateText(FILETIME time) {
     std::snprintf(date, sizeof date, "%02d%c%02d%c%04d", d, sep, m, sep, y);
   else
     std::snprintf(date, sizeof date, "%02d%c%02d%c%04d", m, sep, d, sep, y);
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  char tsep = TimeSeparator();
+  std::snprintf(clock, sizeof clock, "%02d%c%02d%c%02d", tm.tm_hour, tsep, tm.tm_min, tsep,
+                tm.tm_sec);
   std::snprintf(out, sizeof out, "%10s  %8s", date, clock);
   return out;
 }

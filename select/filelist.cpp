@@ -14,8 +14,12 @@ namespace crv {
 namespace {
 using NodeIter = std::list<FileNode>::iterator;
 
+// The locale's order; names it holds equal (bytes that are no valid text in the locale's
+// encoding compare equal in some locales) fall back to their bytes, so two different files are
+// never taken for one.
 int Collate(const std::string& a, const std::string& b) {
-  return std::strcoll(a.c_str(), b.c_str());
+  int order = std::strcoll(a.c_str(), b.c_str());
+  return order != 0 ? order : a.compare(b);
 }
 
 std::string TypeText(const std::string& path, bool is_folder) {

@@ -1,5 +1,6 @@
 // crv98-sfx, the self-extracting stub: lists the container appended to its own file, asks for the
 // key and the output folder, and extracts every member with the engine's own messages.
+#include <clocale>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ int AskFolder(std::string* folder) {
 
 int main() {
   using namespace crv;
+  std::setlocale(LC_ALL, "");  // dates and times as the user's locale writes them
   Job job;
   TerminalHost host(&job.abort);
   job.host = &host;

@@ -3,11 +3,13 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // OpenSSL's RIPEMD160() is the oracle
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <openssl/ripemd.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "filter.h"
 #include "hex.h"
 #include "keyfile.h"
+#include "registry.h"
 #include "scratch.h"
+#include "status.h"
 
 extern char** environ;
 
@@ -43,6 +48,8 @@ struct Launch {
   bool has_fd4 = false;
   std::string tmpdir;
   std::string cwd;
+  std::string config_home;  // XDG_CONFIG_HOME; empty: a folder that does not exist
+  std::string locale;       // LC_ALL; empty: C
 };
 
 std::string ReadText(const std::string& path) {
@@ -71,12 +78,23 @@ struct SpawnList {
   }
 };
 
-// The test's environment with TMPDIR replaced by tmpdir (left out when empty).
-SpawnList ChildEnvironment(const std::string& tmpdir) {
+// The test's environment with TMPDIR replaced by the launch's (left out when empty), and the
+// settings folder and the locale the launch's, so that neither the developer's settings store
+// nor locale changes what the program does.
+SpawnList ChildEnvironment(const Launch& launch) {
   SpawnList env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.text.push_back(*e);
-  if (!tmpdir.empty()) env.text.push_back("TMPDIR=" + tmpdir);
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const char* name : {"TMPDIR=", "XDG_CONFIG_HOME=", "LANG=", "LANGUAGE=", "LC_"})
+      replaced = replaced || entry.rfind(name, 0) == 0;
+    if (!replaced) env.text.push_back(entry);
+  }
+  if (!launch.tmpdir.empty()) env.text.push_back("TMPDIR=" + launch.tmpdir);
+  env.text.push_back("XDG_CONFIG_HOME=" + (launch.config_home.empty()
+                                               ? std::string("/nonexistent/crv98-test-config")
+                                               : launch.config_home));
+  env.text.push_back("LC_ALL=" + (launch.locale.empty() ? std::string("C") : launch.locale));
   return env;
 }
 
@@ -106,7 +124,7 @@ class Child {
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
-    SpawnList env = ChildEnvironment(launch.tmpdir);
+    SpawnList env = ChildEnvironment(launch);
     SpawnList argv = ChildArguments(program, args);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
       pid_ = -1;
@@ -181,7 +199,7 @@ TerminalRun RunAtTerminal(const std::vector<std::string>& args, const Launch& la
   int key = launch.has_fd3 ? FilledPipe(launch.fd3_text) : -1;
   if (key >= 0) posix_spawn_file_actions_adddup2(&actions, key, 3);
   if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
-  SpawnList env = ChildEnvironment(launch.tmpdir);
+  SpawnList env = ChildEnvironment(launch);
   SpawnList argv = ChildArguments(CRV_CLI, args);
   pid_t pid = -1;
   if (posix_spawn(&pid, CRV_CLI, &actions, &attr, argv.data(), env.data()) != 0) pid = -1;
@@ -233,6 +251,7 @@ class CliTest : public ::testing::Test {
  protected:
   ScratchDir dir;
   ScratchDir logs;
+  ScratchDir config;  // the settings folder's parent: no store unless a test makes one
   std::string in = dir / "in";
   std::string out = dir / "out";
   std::string tmp = dir / "tmp";
@@ -246,6 +265,7 @@ class CliTest : public ::testing::Test {
   RunResult Cli(const std::vector<std::string>& args, Launch launch = Launch()) {
     if (launch.tmpdir.empty()) launch.tmpdir = tmp;
     if (launch.cwd.empty()) launch.cwd = dir.path();
+    if (launch.config_home.empty()) launch.config_home = config.path();
     return Child(CRV_CLI, args, launch, logs).Wait();
   }
   // The program with key on descriptor 3.
@@ -253,6 +273,7 @@ class CliTest : public ::testing::Test {
     Launch launch;
     launch.tmpdir = tmp;
     launch.cwd = dir.path();
+    launch.config_home = config.path();
     return RunAtTerminal(args, launch, answers, logs);
   }
   RunResult CliKey(std::vector<std::string> args, const std::string& key) {
@@ -782,6 +803,444 @@ TEST_F(CliTest, HelpDocumentsEveryCommandAndOption) {
       EXPECT_NE(run.out.find(word), std::string::npos) << command << " " << word;
   }
 }
+
+// The user's settings store, the program log, filters, folder modes over several containers,
+// test, list --json and the locale.
+
+class CliStoreTest : public CliTest {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  }
+  void TearDown() override {
+    CloseRegistry();
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  // A value of the user's store, which is made on the first.
+  void Store(const char* section, const char* name, uint32_t value) {
+    Context ctx;
+    ASSERT_EQ(StoreRegDword(ctx, kRegProduct, section, name, value), 1);
+  }
+  void Store(const char* section, const char* name, const std::string& text) {
+    Context ctx;
+    ASSERT_EQ(StoreRegString(ctx, kRegProduct, section, name, text), 1);
+  }
+  std::vector<std::string> Members(const std::string& container) {
+    RunResult list = Cli({"list", container});
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> names;
+    for (size_t at = list.out.find('\n') + 1, end;
+         (end = list.out.find('\n', at)) != std::string::npos; at = end + 1)
+      names.push_back(StoredName(list.out.substr(at, end - at)));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The file name of a member line of `list`.
+  static std::string StoredName(const std::string& line) {
+    std::string name = line.substr(0, line.find("  "));
+    return name.substr(name.find_last_of('/') + 1);
+  }
+};
+
+TEST_F(CliStoreTest, StoredValuesAreTheDefaultsAndOptionsOverrideThem) {
+  WriteBytes(in + "/a.txt", RandomBytes(3000, 40));
+  // Without a store the built-in values hold, and none is made.
+  RunResult plain = Cli({"settings"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("encrypt.cipher = blowfish (built-in)\n"), std::string::npos);
+  EXPECT_TRUE(config.List().empty());
+
+  Store("Encryption", "Encryption Type", 1);
+  Store("Encryption", "Encryption Mode", 0);
+  Store("Encryption", "Compression Type", 0);
+  Store("Encryption", "Output Mode", 0);
+  Store("Encryption", "Extension Name", "sec");
+  Store("Decryption", "Create Folder", 2);
+  Store("Wipe", "Wipe Passes", 5);
+  Store("Encryption", "Encryption Order", 7);  // out of range: the built-in value holds
+  RunResult shown = Cli({"settings"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  for (const char* line :
+       {"encrypt.cipher = des (store)", "encrypt.mode = ecb (store)",
+        "encrypt.compression = none (store)", "encrypt.output = per-file (store)",
+        "encrypt.extension = sec (store)", "encrypt.replace = ask (built-in)",
+        "decrypt.folders = none (store)", "wipe.passes = 5 (store)", "wipe.zeros = yes (built-in)"})
+    EXPECT_NE(shown.out.find(std::string(line) + "\n"), std::string::npos) << line << shown.out;
+  RunResult with = Cli({"settings", "encrypt", "-c", "3des-ede", "--compress"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_NE(with.out.find("encrypt.cipher = 3des-ede (option)\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("encrypt.compression = zip (option)\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("encrypt.mode = ecb (store)\n"), std::string::npos) << with.out;
+  EXPECT_EQ(with.out.find("wipe."), std::string::npos) << with.out;
+
+  // The stored choices make the container; options change them.
+  ASSERT_EQ(CliKey({"encrypt", "in/a.txt"}, "k").status, 0);
+  RunResult list = Cli({"list", "in/a.txt.sec"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("DES-ECB       ---\n"), std::string::npos) << list.out;
+  ASSERT_EQ(
+      CliKey({"encrypt", "-o", "x.crv98", "-c", "blowfish", "-m", "cbc", "--compress", "in/a.txt"},
+             "k")
+          .status,
+      0);
+  list = Cli({"list", "x.crv98"});
+  EXPECT_NE(list.out.find("BF-CBC        ZIP\n"), std::string::npos) << list.out;
+  // The stored folder mode "None" puts the file right in the output folder.
+  RunResult dec = CliKey({"decrypt", "-C", out, "in/a.txt.sec"}, "k");
+  ASSERT_EQ(dec.status, 0) << dec.err;
+  EXPECT_EQ(Entries(out), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(ReadBytes(out + "/a.txt"), ReadBytes(in + "/a.txt"));
+}
+
+TEST_F(CliStoreTest, TheLogGainsARunsLinesAtTheStoredLevel) {
+  WriteBytes(in + "/a.txt", RandomBytes(500, 41));
+  const std::string log = dir / "crv98.log";
+  Store("General", "LogFile", log);
+  struct Case {
+    uint32_t level;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {0, {}, {"Encryption of", "Encrypting a.txt", "Thread "}},
+      {1,
+       {"*** Program started at ", "Encryption of 1 files, 500 bytes ...",
+        "Output mode: single Corvid 98 file (" + dir / "x.crv98" + ")", " Encryption: BlowFish CBC",
+        " Compression: ZIP", " at priority 1 created", " successfully completed !",
+        " 500 of 500 bytes processed ", "*** Program stopped at "},
+       {"Encrypting a.txt"}},
+      {2, {"Encryption of 1 files", "Encrypting a.txt using BlowFish CBC"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::filesystem::remove(log);
+    Store("Encryption", "Logging Level", c.level);
+    ASSERT_EQ(
+        CliKey({"encrypt", "-o", "x.crv98", "--if-exists", "overwrite", "in/a.txt"}, "k").status,
+        0);
+    std::string text = std::filesystem::exists(log) ? ReadText(log) : "";
+    if (c.level == 0) {
+      EXPECT_EQ(text, "");
+    }
+    for (const std::string& line : c.present)
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const std::string& line : c.absent)
+      EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+    if (!text.empty()) {
+      EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    }
+  }
+  // A run appends: the next one's lines follow.
+  Store("Wipe", "Logging Level", 2);
+  RunResult wipe = Cli({"wipe", "-y", "in/a.txt"});
+  ASSERT_EQ(wipe.status, 0) << wipe.err;
+  std::string text = ReadText(log);
+  EXPECT_NE(text.find("Encrypting a.txt"), std::string::npos);
+  EXPECT_NE(text.find("Wiping of 1 files, 500 bytes ..."), std::string::npos) << text;
+  EXPECT_GT(text.find("Wiping of 1 files"), text.find("Encrypting a.txt"));
+}
+
+TEST_F(CliStoreTest, AWalkWithAFilterKeepsExactlyWhatItAdmits) {
+  std::filesystem::create_directory(in + "/sub");
+  WriteBytes(in + "/small.txt", RandomBytes(100, 42));
+  WriteBytes(in + "/sub/notes.log", RandomBytes(200, 43));
+  WriteBytes(in + "/big.txt", RandomBytes(3000, 44));  // 2 KB
+  WriteBytes(in + "/old.txt", RandomBytes(100, 45));
+  WriteBytes(in + "/ro.txt", RandomBytes(100, 46));
+  std::filesystem::last_write_time(in + "/old.txt", std::filesystem::file_time_type::clock::now() -
+                                                        std::chrono::hours(24 * 400));
+  chmod((in + "/ro.txt").c_str(), 0444);
+
+  struct Case {
+    const char* what;
+    void (*set)(FilterSet*);
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"name *.TXT, case ignored",
+       [](FilterSet* f) {
+         f->name.all = 0;
+         f->name.pattern = "*.TXT";
+       },
+       {"big.txt", "old.txt", "ro.txt", "small.txt"}},
+      {"at most 1 KB",
+       [](FilterSet* f) {
+         f->size.all = 0;
+         f->size.type = kSizeAtMost;
+         f->size.at_most = 1;
+       },
+       {"notes.log", "old.txt", "ro.txt", "small.txt"}},
+      {"the previous 30 days",
+       [](FilterSet* f) {
+         f->date.all = 0;
+         f->date.type = kDatePreviousDays;
+         f->date.days = 30;
+       },
+       {"big.txt", "notes.log", "ro.txt", "small.txt"}},
+      {"read-only",
+       [](FilterSet* f) {
+         f->attrib.all = 0;
+         f->attrib.attribute = 1;
+       },
+       {"ro.txt"}},
+  };
+  Context ctx;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilterSet set;
+    AllocateFilterMember(&set);
+    c.set(&set);
+    ASSERT_EQ(SaveFilterToFile(ctx, dir / "f.flt", set), 1);
+    RunResult enc = CliKey({"encrypt", "-o", "f.crv98", "--if-exists", "overwrite", "--filter-file",
+                            "f.flt", "-r", "in"},
+                           "k");
+    ASSERT_EQ(enc.status, 0) << enc.err;
+    EXPECT_EQ(Members(dir / "f.crv98"), c.kept);
+  }
+
+  // The stored set, and the same filter for wiping: what it admits goes, the rest stays.
+  Store("Filter Name", "All", 0);
+  Store("Filter Name", "Name", "*.log");
+  ASSERT_EQ(CliKey({"encrypt", "-o", "s.crv98", "--filters", "stored", "-r", "in"}, "k").status, 0);
+  EXPECT_EQ(Members(dir / "s.crv98"), std::vector<std::string>{"notes.log"});
+  RunResult wipe = Cli({"wipe", "-y", "--keep-folders", "--filters", "stored", "-r", "in"});
+  ASSERT_EQ(wipe.status, 0) << wipe.err;
+  EXPECT_EQ(Entries(in),
+            (std::vector<std::string>{"big.txt", "old.txt", "ro.txt", "small.txt", "sub"}));
+}
+
+TEST_F(CliTest, TwoContainersDecryptedTogetherDropTheFoldersAllMembersShare) {
+  std::filesystem::create_directories(in + "/p/q");
+  std::filesystem::create_directories(in + "/s");
+  WriteBytes(in + "/p/q/x.txt", {1});
+  WriteBytes(in + "/s/y.txt", {2});
+  ASSERT_EQ(CliKey({"encrypt", "-o", "c1.crv98", "in/p/q/x.txt"}, "k").status, 0);
+  ASSERT_EQ(CliKey({"encrypt", "-o", "c2.crv98", "in/s/y.txt"}, "k").status, 0);
+  // Alone, a container drops the folders of its own members.
+  ASSERT_EQ(CliKey({"decrypt", "-C", out + "/one", "--folders", "minimal", "c1.crv98"}, "k").status,
+            0);
+  EXPECT_EQ(Entries(out + "/one"), (std::vector<std::string>{"q", "q/x.txt"}));
+  // Together, only the folder that the members of both share.
+  RunResult both =
+      CliKey({"decrypt", "-C", out + "/two", "--folders", "minimal", "c1.crv98", "c2.crv98"}, "k");
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(Entries(out + "/two"),
+            (std::vector<std::string>{"p", "p/q", "p/q/x.txt", "s", "s/y.txt"}));
+  // "Maximal" keeps the whole path below the root.
+  ASSERT_EQ(
+      CliKey({"decrypt", "-C", out + "/max", "--folders", "maximal", "c1.crv98", "c2.crv98"}, "k")
+          .status,
+      0);
+  EXPECT_TRUE(std::filesystem::exists(out + "/max" + in + "/s/y.txt"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/max" + in + "/p/q/x.txt"));
+}
+
+TEST_F(CliTest, TestTellsIntactMembersAWrongKeyAndDamage) {
+  std::vector<uint8_t> marked(4000, 'm');
+  WriteBytes(in + "/a.bin", RandomBytes(20000, 47));
+  WriteBytes(in + "/b.txt", marked);
+  ASSERT_EQ(CliKey({"encrypt", "-o", "x.crv98", "in"}, "k").status, 0);
+  ASSERT_EQ(Cli({"encrypt", "-o", "plain.crv98", "-c", "none", "--no-compress", "in"}).status, 0);
+
+  RunResult good = CliKey({"test", "x.crv98"}, "k");
+  EXPECT_EQ(good.status, 0) << good.err;
+  // One line per member, in the order of the container, and the summary.
+  EXPECT_EQ(good.out, "OK      " + in + "/b.txt\nOK      " + in +
+                          "/a.bin\n2 member(s) tested: 2 intact, 0 failed\n");
+  EXPECT_TRUE(Entries(tmp).empty());
+  RunResult wrong = CliKey({"test", "x.crv98"}, "not k");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("FAILED  " + in + "/a.bin: "), std::string::npos) << wrong.out;
+  EXPECT_NE(wrong.out.find("0 intact, 2 failed\n"), std::string::npos) << wrong.out;
+
+  // One byte of b.txt changed in a container without cipher or compression.
+  std::vector<uint8_t> bytes = ReadBytes(dir / "plain.crv98");
+  auto at = std::search(bytes.begin(), bytes.end(), marked.begin(), marked.end());
+  ASSERT_NE(at, bytes.end());
+  at[100] = 'M';
+  WriteBytes(dir / "damaged.crv98", bytes);
+  RunResult damaged = Cli({"test", "damaged.crv98"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("OK      " + in + "/a.bin\n"), std::string::npos) << damaged.out;
+  EXPECT_NE(damaged.out.find("FAILED  " + in + "/b.txt: verify() : CRC error"), std::string::npos)
+      << damaged.out;
+  // Cut short inside the second member's data.
+  bytes.resize(static_cast<size_t>(at - bytes.begin()) + 10);
+  WriteBytes(dir / "cut.crv98", bytes);
+  RunResult cut = Cli({"test", "cut.crv98"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("FAILED  " + in + "/b.txt"), std::string::npos) << cut.out;
+  EXPECT_EQ(Cli({"test", "in/a.bin"}).status, 1);
+  EXPECT_TRUE(Entries(tmp).empty());
+}
+
+// A small JSON reader for what list --json writes.
+struct Json {
+  enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
+  std::string text;  // string value, or the digits of a number
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> fields;
+  const Json& operator[](const std::string& key) const {
+    for (const auto& [name, value] : fields)
+      if (name == key) return value;
+    static const Json none;
+    return none;
+  }
+};
+
+struct JsonReader {
+  const std::string& s;
+  size_t i = 0;
+  bool ok = true;
+  void Space() {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  }
+  void Utf8(uint32_t c, std::string* out) {
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out += static_cast<char>(0xC0 | c >> 6);
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out += static_cast<char>(0xE0 | c >> 12);
+      *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  std::string String() {
+    std::string out;
+    ++i;
+    while (i < s.size() && s[i] != '"') {
+      unsigned char c = static_cast<unsigned char>(s[i++]);
+      if (c < 0x20) ok = false;
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      char e = s[i++];
+      if (e == 'u') {
+        Utf8(static_cast<uint32_t>(std::stoul(s.substr(i, 4), nullptr, 16)), &out);
+        i += 4;
+      } else {
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      }
+    }
+    ++i;
+    return out;
+  }
+  Json Value() {
+    Json v;
+    Space();
+    if (i >= s.size()) {
+      ok = false;
+      return v;
+    }
+    if (s[i] == '"') {
+      v.kind = Json::kString;
+      v.text = String();
+    } else if (s[i] == '[' || s[i] == '{') {
+      bool object = s[i++] == '{';
+      v.kind = object ? Json::kObject : Json::kArray;
+      Space();
+      while (ok && i < s.size() && s[i] != (object ? '}' : ']')) {
+        std::string key;
+        if (object) {
+          Space();
+          key = String();
+          Space();
+          ok = ok && s[i++] == ':';
+        }
+        Json item = Value();
+        if (object)
+          v.fields.emplace_back(key, item);
+        else
+          v.items.push_back(item);
+        Space();
+        if (s[i] == ',') ++i;
+      }
+      ++i;
+    } else if (s.compare(i, 4, "null") == 0) {
+      i += 4;
+    } else {
+      v.kind = Json::kNumber;
+      while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v.text += s[i++];
+      ok = ok && !v.text.empty();
+    }
+    return v;
+  }
+};
+
+TEST_F(CliTest, ListJsonParsesBackToTheMembers) {
+  const std::string odd = "quote\" back\\slash \xC3\xBC \xFF.txt";
+  WriteBytes(in + "/" + odd, RandomBytes(1234, 48));
+  WriteBytes(in + "/b.txt", RandomBytes(10, 49));
+  std::filesystem::last_write_time(
+      in + "/b.txt",
+      std::filesystem::file_time_type::clock::from_sys(
+          std::chrono::sys_days{std::chrono::year{2001} / 2 / 3} + std::chrono::hours(4) +
+          std::chrono::minutes(5) + std::chrono::seconds(6)));
+  ASSERT_EQ(CliKey({"encrypt", "-o", "j.crv98", "-c", "3des-eee", "-m", "ecb", "in"}, "k").status,
+            0);
+  RunResult json = Cli({"list", "--json", "j.crv98"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  JsonReader reader{json.out};
+  Json doc = reader.Value();
+  reader.Space();
+  ASSERT_TRUE(reader.ok && reader.i == json.out.size()) << json.out;
+  ASSERT_EQ(doc.items.size(), 1u);
+  EXPECT_EQ(doc.items[0]["container"].text, dir / "j.crv98");
+  const std::vector<Json>& members = doc.items[0]["members"].items;
+  ASSERT_EQ(members.size(), 2u) << json.out;
+  RunResult list = Cli({"list", "j.crv98"});
+  for (const Json& m : members) {
+    std::string name = m["name"].text;
+    bool is_odd = name.find("quote") != std::string::npos;
+    SCOPED_TRACE(name);
+    // The byte that is no UTF-8 comes back as U+00FF; the exact bytes are in name_hex.
+    if (is_odd) {
+      EXPECT_EQ(name, in + "/quote\" back\\slash \xC3\xBC \xC3\xBF.txt");
+      std::string exact = in + "/" + odd;
+      EXPECT_EQ(m["name_hex"].text,
+                bytes_to_hex(reinterpret_cast<const uint8_t*>(exact.data()), exact.size()));
+    } else {
+      EXPECT_EQ(name, in + "/b.txt");
+      EXPECT_EQ(m["name_hex"].kind, Json::kNull);
+      EXPECT_EQ(m["modified"].text, "2001-02-03T04:05:06Z");
+    }
+    EXPECT_EQ(m["original_size"].text, is_odd ? "1234" : "10");
+    EXPECT_EQ(m["cipher"].text, "3des-eee");
+    EXPECT_EQ(m["mode"].text, "ecb");
+    EXPECT_EQ(m["encryption"].text, "DES3-ECB");
+    EXPECT_EQ(m["compression"].text, "ZIP");
+    EXPECT_NE(list.out.find(m["stored_size"].text + "  " + m["crc"].text + "  DES3-ECB"),
+              std::string::npos)
+        << list.out;
+  }
+}
+
+TEST_F(CliTest, AGermanLocaleChangesDatesAndGroupingAndTheCLocaleKeepsThem) {
+  locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+  if (!german) GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+  freelocale(german);
+  WriteBytes(in + "/a.bin", RandomBytes(150000, 50));
+  std::filesystem::last_write_time(
+      in + "/a.bin",
+      std::filesystem::file_time_type::clock::from_sys(
+          std::chrono::sys_days{std::chrono::year{2003} / 11 / 25} + std::chrono::hours(17) +
+          std::chrono::minutes(8) + std::chrono::seconds(9)));
+  ASSERT_EQ(Cli({"encrypt", "-o", "g.crv98", "-c", "none", "--no-compress", "in"}).status, 0);
+  Launch c_locale, de;
+  de.locale = "de_DE.UTF-8";
+  RunResult c = Cli({"list", "g.crv98"}, c_locale);
+  RunResult g = Cli({"list", "g.crv98"}, de);
+  ASSERT_EQ(c.status, 0) << c.err;
+  ASSERT_EQ(g.status, 0) << g.err;
+  EXPECT_NE(c.out.find("  11/25/2003  17:08:09      150000      150000  "), std::string::npos)
+      << c.out;
+  EXPECT_NE(g.out.find("  25.11.2003  17:08:09     150.000     150.000  "), std::string::npos)
+      << g.out;
+}
+
 // Key files.
 
 class CliKeyfileTest : public CliTest {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,23 @@ TEST(FileList, SortedInsertKeepsDescendingOrderAndOneNodePerPath) {
   Context ctx;
   ASSERT_EQ(SaveListToFile(ctx, dir / "list.enc", list), 1);
   EXPECT_EQ(Text(ReadBytes(dir / "list.enc")), dir / "B" + "\n" + dir / "A" + "\n");
+}
+
+// Some locales hold names equal whose bytes are no valid text for them; such names are still
+// two files, and a sorted list keeps both.
+TEST(FileList, NamesTheLocaleHoldsEqualStayTwoFiles) {
+  std::string saved = std::setlocale(LC_COLLATE, nullptr);
+  if (!std::setlocale(LC_COLLATE, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  ScratchDir dir;
+  const std::string a = dir / "\xff.txt", b = dir / "\xfe.txt";
+  WriteText(a, "a");
+  WriteText(b, "b");
+  FileList list;
+  ASSERT_NE(InsertFile(list, a, true), nullptr);
+  ASSERT_NE(InsertFile(list, b, true), nullptr);
+  std::setlocale(LC_COLLATE, saved.c_str());
+  EXPECT_EQ(list.nodes.size(), 2u);
+  EXPECT_EQ(Paths(list), (std::vector<std::string>{a, b}));
 }
 
 TEST(FileList, UnsortedInsertGoesInFrontAndKeepsDuplicates) {
