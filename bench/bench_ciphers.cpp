@@ -1,12 +1,16 @@
 // Throughput of our DES, triple DES and Blowfish bulk forms against OpenSSL's, on 16 KiB buffers,
-// followed by one "ratio CIPHER-MODE-DIR ours/openssl = X.XX" line per case.
+// followed by one "ratio CIPHER-MODE-DIR ours/openssl = X.XX" line per case. The wide DES runs on
+// the widest vector unit the processor has; --des_width=64|128|256|512 picks another.
 #include <benchmark/benchmark.h>
 #include <openssl/blowfish.h>
 #include <openssl/des.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iomanip>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -15,6 +19,7 @@
 
 #include "blowfish.h"
 #include "des.h"
+#include "des_wide.h"
 
 // OpenSSL's low-level DES and Blowfish calls are deprecated but remain the plain block-at-a-time
 // code we want to compare with.
@@ -179,7 +184,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Our own flag first; the library rejects flags it does not know.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--des_width=", 12) != 0) continue;
+    if (!des_wide_force_width(std::atoi(argv[i] + 12))) {
+      std::cerr << "this processor cannot run the wide DES at " << argv[i] + 12 << " blocks\n";
+      return 1;
+    }
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    --i;
+  }
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   auto keys = std::make_unique<Keys>();
   std::mt19937 gen(1998);
@@ -205,6 +222,9 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios(cases);
+  // Which form the DES ratios measured.
+  reporter.GetOutputStream() << "wide DES unit " << des_wide_unit() << ", " << des_wide_width()
+                             << " blocks a batch\n";
   benchmark::Shutdown();
   return 0;
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
+#include "des_wide.h"
 #include "secure.h"
 
 namespace crv {
@@ -488,13 +490,55 @@ void des3_legacy_decrypt(const uint8_t in[8], uint8_t out[8], const des_key_sche
 }
 
 // ---- Bulk forms ----
+//
+// Independent blocks go through the wide form when there are enough of them; the single-block
+// rounds do the rest. The self-extracting stub, built for size, has only the single-block rounds.
+
+namespace {
+
+struct WidePass {
+  const des_key_schedule* ks;
+  bool decrypt;
+};
+
+// Returns how many leading blocks the wide form did.
+size_t wide_ecb([[maybe_unused]] const uint8_t* in, [[maybe_unused]] uint8_t* out,
+                [[maybe_unused]] size_t n, [[maybe_unused]] std::initializer_list<WidePass> passes,
+                [[maybe_unused]] uint8_t* cv = nullptr) {
+#ifdef CRV_STUB
+  return 0;
+#else
+  if (n < des_wide_min_blocks()) return 0;
+  DesWideKeys k;
+  for (const WidePass& p : passes) des_wide_add_pass(&k, p.ks, p.decrypt);
+  const size_t done = cv ? des_wide_cbc_decrypt(in, out, n, cv, k) : des_wide_ecb(in, out, n, k);
+  SecureZero(k.mask, sizeof k.mask[0] * static_cast<size_t>(k.passes));
+  return done;
+#endif
+}
+
+template <class Op>
+void ecb_n(const uint8_t* in, uint8_t* out, size_t n, std::initializer_list<WidePass> passes,
+           Op op) {
+  const size_t done = wide_ecb(in, out, n, passes);
+  ecb_loop(in + 8 * done, out + 8 * done, n - done, op);
+}
+
+template <class Op>
+void cbc_dec_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
+               std::initializer_list<WidePass> passes, Op op) {
+  const size_t done = wide_ecb(in, out, n, passes, cv);
+  cbc_dec_loop(in + 8 * done, out + 8 * done, n - done, cv, op);
+}
+
+}  // namespace
 
 void des_ecb_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* ks) {
-  ecb_loop(in, out, n, Enc{ks});
+  ecb_n(in, out, n, {{ks, false}}, Enc{ks});
 }
 
 void des_ecb_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* ks) {
-  ecb_loop(in, out, n, Dec{ks});
+  ecb_n(in, out, n, {{ks, true}}, Dec{ks});
 }
 
 void des_cbc_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
@@ -504,17 +548,17 @@ void des_cbc_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
 
 void des_cbc_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                        const des_key_schedule* ks) {
-  cbc_dec_loop(in, out, n, cv, Dec{ks});
+  cbc_dec_n(in, out, n, cv, {{ks, true}}, Dec{ks});
 }
 
 void des3_ede_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
                         const des_key_schedule* k2) {
-  ecb_loop(in, out, n, EdeEnc{k1, k2});
+  ecb_n(in, out, n, {{k1, false}, {k2, true}, {k1, false}}, EdeEnc{k1, k2});
 }
 
 void des3_ede_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
                         const des_key_schedule* k2) {
-  ecb_loop(in, out, n, EdeDec{k1, k2});
+  ecb_n(in, out, n, {{k1, true}, {k2, false}, {k1, true}}, EdeDec{k1, k2});
 }
 
 void des3_cbc_ede_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
@@ -524,17 +568,17 @@ void des3_cbc_ede_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t c
 
 void des3_cbc_ede_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                             const des_key_schedule* k1, const des_key_schedule* k2) {
-  cbc_dec_loop(in, out, n, cv, EdeDec{k1, k2});
+  cbc_dec_n(in, out, n, cv, {{k1, true}, {k2, false}, {k1, true}}, EdeDec{k1, k2});
 }
 
 void des3_eee_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
                         const des_key_schedule* k2, const des_key_schedule* k3) {
-  ecb_loop(in, out, n, EeeEnc{k1, k2, k3});
+  ecb_n(in, out, n, {{k1, false}, {k2, false}, {k3, false}}, EeeEnc{k1, k2, k3});
 }
 
 void des3_eee_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
                         const des_key_schedule* k2, const des_key_schedule* k3) {
-  ecb_loop(in, out, n, EeeDec{k1, k2, k3});
+  ecb_n(in, out, n, {{k3, true}, {k2, true}, {k1, true}}, EeeDec{k1, k2, k3});
 }
 
 void des3_cbc_eee_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
@@ -546,7 +590,17 @@ void des3_cbc_eee_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t c
 void des3_cbc_eee_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                             const des_key_schedule* k1, const des_key_schedule* k2,
                             const des_key_schedule* k3) {
-  cbc_dec_loop(in, out, n, cv, EeeDec{k1, k2, k3});
+  cbc_dec_n(in, out, n, cv, {{k3, true}, {k2, true}, {k1, true}}, EeeDec{k1, k2, k3});
+}
+
+void des2_legacy_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
+                           const des_key_schedule* k2) {
+  ecb_n(in, out, n, {{k2, true}, {k1, true}}, DoubleDec{k1, k2});
+}
+
+void des3_legacy_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
+                           const des_key_schedule* k2, const des_key_schedule* k3) {
+  ecb_n(in, out, n, {{k3, true}, {k2, true}, {k1, true}}, EeeDec{k1, k2, k3});
 }
 
 }  // namespace crv

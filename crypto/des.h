@@ -48,10 +48,11 @@ void des2_legacy_decrypt(const uint8_t in[8], uint8_t out[8], const des_key_sche
 void des3_legacy_decrypt(const uint8_t in[8], uint8_t out[8], const des_key_schedule* k1,
                          const des_key_schedule* k2, const des_key_schedule* k3);
 
-// Bulk forms over n consecutive 8-byte blocks, used by the file drivers. in and out may be the
-// same buffer (exactly, not partly overlapping). Independent blocks (ECB both ways, CBC
-// decryption) are processed several at a time. The CBC forms start from cv and leave in cv the
-// last cipher block, so that a stream can be continued across calls.
+// Bulk forms over n consecutive 8-byte blocks, used by the file drivers and the wipe. in and out
+// may be the same buffer (exactly, not partly overlapping). Independent blocks (ECB both ways, CBC
+// decryption, the legacy forms) go through the wide form (des_wide.h) when there are enough of
+// them; CBC encryption is serial and runs a block at a time. The CBC forms start from cv and leave
+// in cv the last cipher block, so that a stream can be continued across calls.
 void des_ecb_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* ks);
 void des_ecb_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* ks);
 void des_cbc_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
@@ -76,5 +77,10 @@ void des3_cbc_eee_encrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t c
 void des3_cbc_eee_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, uint8_t cv[8],
                             const des_key_schedule* k1, const des_key_schedule* k2,
                             const des_key_schedule* k3);
+
+void des2_legacy_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
+                           const des_key_schedule* k2);
+void des3_legacy_decrypt_n(const uint8_t* in, uint8_t* out, size_t n, const des_key_schedule* k1,
+                           const des_key_schedule* k2, const des_key_schedule* k3);
 
 }  // namespace crv

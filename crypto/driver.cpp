@@ -104,11 +104,10 @@ void Transform(DriverKeys* k, uint8_t* p, size_t n) {
       des_ecb_decrypt_n(p, p, n, &k->k1);
       break;
     case kCipherLegacy2:
-      for (size_t i = 0; i < n; ++i) des2_legacy_decrypt(p + 8 * i, p + 8 * i, &k->k1, &k->k2);
+      des2_legacy_decrypt_n(p, p, n, &k->k1, &k->k2);
       break;
     case kCipherLegacy3:
-      for (size_t i = 0; i < n; ++i)
-        des3_legacy_decrypt(p + 8 * i, p + 8 * i, &k->k1, &k->k2, &k->k3);
+      des3_legacy_decrypt_n(p, p, n, &k->k1, &k->k2, &k->k3);
       break;
     case kCipherBf:
       if (cbc)
@@ -343,6 +342,163 @@ int bf1024(std::string* plain_hex, std::string* cipher_hex, const std::string& i
   DriverKeys k;
   if (!SetUp1024(&k, code, direction) || k.cipher != kCipherBf) return 0;
   return Run1024(&k, plain_hex, cipher_hex, iv_hex, key_hex);
+}
+
+// The streaming form of the drivers: the same key set-up, Transform and stream format as Run,
+// fed by the caller instead of read from a file.
+struct CipherStream::State {
+  Context& ctx;
+  ByteSink* next;
+  std::string name;
+  const char* op = "des";
+  int report = kReportLogAndShow;
+  DriverKeys keys;
+  // Input not yet transformed: up to one chunk, plus a held-back final block when decrypting.
+  static constexpr size_t kChunk = 16384;
+  uint8_t buffer[kChunk + 16] = {};
+  size_t fill = 0;
+  // Decrypting: the last decrypted block, written once it is known not to be the final one.
+  uint8_t held[8] = {};
+  bool have_held = false;
+  uint64_t input_size = 0;
+  StreamResult found;
+
+  State(Context& ctx, ByteSink* next, const std::string& name) : ctx(ctx), next(next), name(name) {}
+  ~State() {
+    SecureZero(buffer, sizeof buffer);
+    SecureZero(held, sizeof held);
+  }
+
+  int Fail(unsigned id, std::initializer_list<MsgArg> args) {
+    return ReportFailure(ctx, op, id, args, report);
+  }
+  void Count(const uint8_t* p, size_t n) {
+    found.crc = static_cast<uint32_t>(crc32(found.crc, p, static_cast<uInt>(n)));
+    found.size += n;
+  }
+  int PutPlain(const uint8_t* p, size_t n) {
+    if (n == 0) return 1;
+    Count(p, n);
+    return next->Put(p, n);
+  }
+
+  // Encrypts the whole blocks of a full buffer.
+  int EncryptFull() {
+    Count(buffer, fill);
+    Transform(&keys, buffer, fill / 8);
+    int ok = next->Put(buffer, fill);
+    fill = 0;
+    return ok;
+  }
+
+  // Decrypts every block that is followed by at least one more byte; all but the last of them
+  // go out, the last waits in held. 1 to 8 bytes stay in the buffer.
+  int DecryptSome() {
+    size_t blocks = (fill - 1) / 8;
+    if (blocks == 0) return 1;
+    Transform(&keys, buffer, blocks);
+    if (have_held && !PutPlain(held, 8)) return 0;
+    if (!PutPlain(buffer, blocks * 8 - 8)) return 0;
+    std::memcpy(held, buffer + blocks * 8 - 8, 8);
+    have_held = true;
+    std::memmove(buffer, buffer + blocks * 8, fill - blocks * 8);
+    fill -= blocks * 8;
+    return 1;
+  }
+};
+
+CipherStream::CipherStream(Context& ctx, ByteSink* next, const std::string& name)
+    : state_(std::make_unique<State>(ctx, next, name)) {}
+
+CipherStream::~CipherStream() = default;
+
+int CipherStream::StartDes(const Secret& key_hex, const Secret& iv_hex, int algorithm,
+                           CipherMode mode, CipherOrder order, Direction direction) {
+  State& s = *state_;
+  DriverKeys& k = s.keys;
+  k.mode = mode;
+  k.direction = direction;
+  switch (algorithm) {
+    case kDesSingle:
+      k.cipher = kCipherDes;
+      break;
+    case kDesTriple:
+      k.cipher = order == CipherOrder::kEee ? kCipherEee : kCipherEde;
+      break;
+    case kDesLegacy1:
+    case kDesLegacy2:
+    case kDesLegacy3:
+      if (direction != Direction::kDecrypt || mode != CipherMode::kEcb)
+        return ReportFailure(s.ctx, "des", 2551, {s.name});
+      k.cipher = algorithm == kDesLegacy1   ? kCipherLegacy1
+                 : algorithm == kDesLegacy2 ? kCipherLegacy2
+                                            : kCipherLegacy3;
+      break;
+    default:
+      return ReportFailure(s.ctx, "des", 2551, {s.name});
+  }
+  SetKeys(&k, KeyBytes(k.cipher), key_hex, iv_hex.str());
+  return 1;
+}
+
+int CipherStream::StartBf(const Secret& key_hex, const Secret& iv_hex, CipherMode mode,
+                          Direction direction) {
+  State& s = *state_;
+  s.op = "bf";
+  s.report = kReportShow;
+  s.keys.cipher = kCipherBf;
+  s.keys.mode = mode;
+  s.keys.direction = direction;
+  SetKeys(&s.keys, KeyBytes(kCipherBf), key_hex, iv_hex.str());
+  return 1;
+}
+
+int CipherStream::Put(const uint8_t* data, size_t size) {
+  State& s = *state_;
+  const bool encrypting = s.keys.direction == Direction::kEncrypt;
+  s.input_size += size;
+  while (size > 0) {
+    size_t room = State::kChunk + (encrypting ? 0 : 8) - s.fill;
+    size_t n = size < room ? size : room;
+    std::memcpy(s.buffer + s.fill, data, n);
+    s.fill += n;
+    data += n;
+    size -= n;
+    if (s.fill < State::kChunk + (encrypting ? 0 : 8)) break;
+    if (!(encrypting ? s.EncryptFull() : s.DecryptSome())) return 0;
+  }
+  return 1;
+}
+
+int CipherStream::Finish() {
+  State& s = *state_;
+  if (s.keys.direction == Direction::kEncrypt) {
+    size_t bytes = s.fill;
+    if (bytes > 0) {
+      size_t blocks = (bytes + 7) / 8;
+      // The fill bytes of a partial last block are zeros.
+      std::memset(s.buffer + bytes, 0, blocks * 8 - bytes);
+      s.Count(s.buffer, bytes);
+      Transform(&s.keys, s.buffer, blocks);
+      s.fill = 0;
+      if (!s.next->Put(s.buffer, blocks * 8)) return 0;
+    }
+    uint8_t trailer =
+        s.input_size == 0 ? 0 : static_cast<uint8_t>(s.input_size % 8 ? s.input_size % 8 : 8);
+    return s.next->Put(&trailer, 1);
+  }
+  if (s.fill > 0 && !s.DecryptSome()) return 0;
+  // What is left must be the trailer byte alone, counting the bytes of the final block.
+  uint8_t c = s.buffer[0];
+  if (s.fill != 1 || c > 8 || (c == 0) == s.have_held) return s.Fail(2601, {s.name});
+  if (s.have_held && !s.PutPlain(s.held, c)) return 0;
+  s.have_held = false;
+  s.fill = 0;
+  return 1;
+}
+
+const StreamResult& CipherStream::result() const {
+  return state_->found;
 }
 
 }  // namespace crv

@@ -1,9 +1,12 @@
 // The encryption pipeline: one source file through compression and a cipher into a member of the
-// container being written, with the ratio shown for compressed files.
+// container being written, in one pass, with the ratio shown for compressed files.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 #include "ciphers.h"
 #include "compress.h"
@@ -22,17 +25,6 @@ namespace {
 constexpr size_t kAppendChunk = 32768;
 // Sizes are 32-bit fields of the header: a file this long cannot be described.
 constexpr uint64_t kSizeLimit = uint64_t{1} << 32;
-
-int RunCipher(Job& job, const CipherInfo& cipher, const std::string& input,
-              const std::string& output, StreamResult* result) {
-  // ECB uses no IV.
-  Secret iv = job.encryption_mode == CipherMode::kCbc ? job.current_iv : Secret();
-  if (cipher.driver == Driver::kBlowfish)
-    return bf(job, input, output, job.current_key, iv, job.encryption_mode, Direction::kEncrypt,
-              result);
-  return des(job, input, output, job.current_key, iv, cipher.des_algorithm, job.encryption_mode,
-             job.encryption_order, Direction::kEncrypt, result);
-}
 
 void ShowProgressField(Job& job, int field, const std::string& text) {
   if (job.host) job.host->SetProgressField(field, text);
@@ -83,6 +75,74 @@ int CopyTmpFile2ArcFile(Context& ctx, File& container, const std::string& path,
   return 1;
 }
 
+namespace {
+// The container as the last stage of the pipeline: member data appended in 32,768-byte writes,
+// counted for the header's stored length.
+class ContainerSink : public ByteSink {
+ public:
+  ContainerSink(Job& job, File& container, const std::string& source)
+      : job_(job), container_(container), source_(source), buffer_(new uint8_t[kAppendChunk]) {}
+
+  int Put(const uint8_t* data, size_t size) override {
+    size_ += size;
+    // Compression or cipher padding can push a file just below the limit over it.
+    if (size_ >= kSizeLimit) return ReportFailure(job_, "add", 2603, {source_});
+    while (size > 0) {
+      size_t n = std::min(size, kAppendChunk - fill_);
+      std::memcpy(buffer_.get() + fill_, data, n);
+      fill_ += n;
+      data += n;
+      size -= n;
+      if (fill_ == kAppendChunk && !Flush()) return 0;
+    }
+    return 1;
+  }
+  int Flush() {
+    if (fill_ == 0) return 1;
+    if (WriteFile(container_, buffer_.get(), fill_) != static_cast<long>(fill_))
+      return ReportFailure(job_, "CopyTmpFile2ArcFile", 2001, {fill_, errno});
+    fill_ = 0;
+    return 1;
+  }
+  uint64_t size() const { return size_; }
+
+ private:
+  Job& job_;
+  File& container_;
+  const std::string& source_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t fill_ = 0;
+  uint64_t size_ = 0;
+};
+
+// How the first stage that reads the source reports a source it cannot open or read: as zip(),
+// des() or bf() did, or as the copy into the container when no stage runs.
+struct SourceReader {
+  const char* op;
+  unsigned open_id, read_id;
+  int flags;
+  size_t chunk;
+};
+
+SourceReader FirstStage(bool compressing, const CipherInfo* cipher) {
+  if (compressing) return {"zip", 2017, 2020, kReportShow, 16384};
+  if (cipher && cipher->driver == Driver::kBlowfish) return {"bf", 2014, 2007, kReportShow, 16384};
+  if (cipher) return {"des", 2014, 2007, kReportLogAndShow, 16384};
+  return {"CopyTmpFile2ArcFile", 2014, 2007, kReportLogAndShow, kAppendChunk};
+}
+
+int StartCipher(Job& job, const CipherInfo& cipher, CipherStream* stream) {
+  // ECB uses no IV.
+  Secret iv = job.encryption_mode == CipherMode::kCbc ? job.current_iv : Secret();
+  if (cipher.driver == Driver::kBlowfish)
+    return stream->StartBf(job.current_key, iv, job.encryption_mode, Direction::kEncrypt);
+  return stream->StartDes(job.current_key, iv, cipher.des_algorithm, job.encryption_mode,
+                          job.encryption_order, Direction::kEncrypt);
+}
+}  // namespace
+
+// One pass over the source: read, compressed, encrypted and appended to the container as it
+// goes, with no intermediate file; the header is rewritten in place once the data is through.
 int add(Job& job, File& container, MemberHeader* rec) {
   static constexpr char kOp[] = "add";
   const std::string& source = rec->name;
@@ -100,66 +160,89 @@ int add(Job& job, File& container, MemberHeader* rec) {
   if (!write_header(job, container, *rec, header_length)) return 0;
   job.stage_bytes.store(0, std::memory_order_relaxed);
 
-  TemporaryFile compressed(job, kOp);
-  TemporaryFile encrypted(job, kOp);
-  StreamResult zipped, ciphered, stored;
-  bool compression_ran = false;
-  if (job.compression_type == Compression::kDeflate) {
-    if (!GetFileNameTemp(job, &compressed.path, job.temp_folder)) return 0;
-    std::string line = FormatMsg("Compressing %s using ZIP", {NamePart(source)});
+  const bool compressing = job.compression_type == Compression::kDeflate;
+  const CipherInfo* cipher =
+      job.encryption_type != CipherType::kNone
+          ? FindCipher(job.encryption_type, job.encryption_mode, job.encryption_order)
+          : nullptr;
+
+  ContainerSink stored(job, container, source);
+  CipherStream encrypter(job, &stored, source);
+  Deflater deflater(job, cipher ? static_cast<ByteSink*>(&encrypter) : &stored, source);
+  ByteSink* first = compressing ? static_cast<ByteSink*>(&deflater)
+                    : cipher    ? static_cast<ByteSink*>(&encrypter)
+                                : &stored;
+
+  // Both stages run at once, but their lines come in the order and form of the stages one after
+  // the other: "Compressing" while the data goes through, replaced by the line with the ratio,
+  // then the cipher's line.
+  Host* host = job.host;
+  std::string compress_line, encrypt_line;
+  int compress_index = -1;
+  if (compressing) {
+    compress_line = FormatMsg("Compressing %s using ZIP", {NamePart(source)});
     // Only the line with the ratio goes to the log.
-    int index = job.host ? job.host->AddProgressLine(line) : -1;
-    if (!zip(job, source, compressed.path, &zipped)) return 0;
-    uint64_t compressed_size = 0;
-    if (!GetFileSizeByName(compressed.path, &compressed_size))
-      return ReportFailure(job, kOp, 2010, {errno});
-    uint32_t ratio =
-        CompressionRatio(static_cast<uint32_t>(std::min(compressed_size, kSizeLimit - 1)),
-                         static_cast<uint32_t>(zipped.size));
-    if (job.host) job.host->DeleteProgressLine(index);
-    AddRunLine(job, FormatMsg("%s, Ratio: %d.%d%%", {line, ratio / 10, ratio % 10}),
-               LogLevel::kAll);
-    compression_ran = true;
+    compress_index = host ? host->AddProgressLine(compress_line) : -1;
+    if (!deflater.Start()) return 0;
+  }
+  if (cipher) {
+    encrypt_line = FormatMsg(cipher->encrypt_line, {NamePart(source)});
+    if (!compressing) AddRunLine(job, encrypt_line, LogLevel::kAll);
+    if (!StartCipher(job, *cipher, &encrypter)) return 0;
   }
 
-  bool encryption_ran = false;
-  if (job.encryption_type != CipherType::kNone) {
-    const CipherInfo* cipher =
-        FindCipher(job.encryption_type, job.encryption_mode, job.encryption_order);
-    if (cipher) {
-      if (!GetFileNameTemp(job, &encrypted.path, job.temp_folder)) return 0;
-      const std::string& input = compression_ran ? compressed.path : source;
-      AddRunLine(job, FormatMsg(cipher->encrypt_line, {NamePart(source)}), LogLevel::kAll);
-      if (!RunCipher(job, *cipher, input, encrypted.path, &ciphered)) return 0;
-      encryption_ran = true;
+  const SourceReader reader = FirstStage(compressing, cipher);
+  File in;
+  if (!OpenFileRead(source, &in))
+    return ReportFailure(job, reader.op, reader.open_id, {source, errno}, reader.flags);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[reader.chunk]);
+  uint32_t source_crc = 0;
+  uint64_t read_size = 0;
+  for (;;) {
+    if (job.Aborted()) {
+      SetLastErrorCode(2581);
+      return 0;
     }
+    long n = ReadFile(in, buffer.get(), reader.chunk);
+    if (n < 0) {
+      if (reader.read_id == 2020)
+        return ReportFailure(job, reader.op, 2020, {16384u}, reader.flags);
+      return ReportFailure(job, reader.op, reader.read_id, {reader.chunk, errno}, reader.flags);
+    }
+    if (n == 0) break;
+    size_t count = static_cast<size_t>(n);
+    // The cipher counts its own input.
+    if (!cipher)
+      source_crc = static_cast<uint32_t>(crc32(source_crc, buffer.get(), static_cast<uInt>(n)));
+    read_size += count;
+    job.stage_bytes.fetch_add(count, std::memory_order_relaxed);
+    if (!first->Put(buffer.get(), count)) return 0;
   }
+  in.Close();
+  if (compressing && !deflater.Finish()) return 0;
+  if (cipher && !encrypter.Finish()) return 0;
+  if (!stored.Flush()) return 0;
 
-  const std::string& data = encryption_ran    ? encrypted.path
-                            : compression_ran ? compressed.path
-                                              : source;
-  uint64_t data_size = 0;
-  if (!GetFileSizeByName(data, &data_size)) return ReportFailure(job, kOp, 2010, {errno});
-  // Compression or cipher padding can push a file just below the limit over it.
-  if (data_size >= kSizeLimit) return ReportFailure(job, kOp, 2603, {source});
-  if (!CopyTmpFile2ArcFile(job, container, data, &stored)) return 0;
+  if (compressing) {
+    uint32_t ratio =
+        CompressionRatio(static_cast<uint32_t>(std::min(deflater.output_size(), kSizeLimit - 1)),
+                         static_cast<uint32_t>(read_size));
+    if (host) host->DeleteProgressLine(compress_index);
+    AddRunLine(job, FormatMsg("%s, Ratio: %d.%d%%", {compress_line, ratio / 10, ratio % 10}),
+               LogLevel::kAll);
+    if (cipher) AddRunLine(job, encrypt_line, LogLevel::kAll);
+  }
 
   if (!SeekFile(container, header_position, SEEK_SET))
     return ReportFailure(job, kOp, 2012, {static_cast<unsigned long>(header_position), errno});
   // The CRC is the one of the last stage's input: the cipher's (the compressed stream when both
-  // ran), else the compressor's, else the stored bytes'. The original size is the source's as the
-  // first stage saw it; an empty source stays 0 also when compressed.
-  rec->crc = encryption_ran ? ciphered.crc : compression_ran ? zipped.crc : stored.crc;
-  rec->stored_length = static_cast<uint32_t>(stored.size);
-  uint64_t original_size = compression_ran  ? zipped.size
-                           : encryption_ran ? ciphered.size
-                                            : stored.size;
-  rec->original_size = static_cast<uint32_t>(original_size);
+  // ran), else the source's, which the compressor or the copy read. The original size is the
+  // source's; an empty source stays 0 also when compressed.
+  rec->crc = cipher ? encrypter.result().crc : source_crc;
+  rec->stored_length = static_cast<uint32_t>(stored.size());
+  rec->original_size = static_cast<uint32_t>(read_size);
   if (!write_header(job, container, *rec, header_length)) return 0;
   if (!SeekFile(container, 0, SEEK_END)) return ReportFailure(job, kOp, 2012, {2, errno});
-
-  compressed.Remove();
-  encrypted.Remove();
   SetLastErrorCode(0);
   return 1;
 }

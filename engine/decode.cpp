@@ -12,6 +12,7 @@
 #include "compress.h"
 #include "display.h"
 #include "driver.h"
+#include "file_rename.h"
 #include "filemode.h"
 #include "folders.h"
 #include "hex.h"
@@ -20,6 +21,8 @@
 #include "path.h"
 #include "status.h"
 #include "temp_file.h"
+#include "tempname.h"
+#include "wipe_io.h"
 
 namespace crv {
 
@@ -45,42 +48,12 @@ void RefuseName(Job& job, const std::string& stored) {
   SetLastErrorCode(0);
 }
 
-// Deletes the temporary files of one member when extraction ends, whichever way it ends, and
-// counts the member into bytes done. Failed deletions are only logged, so that the status of a
-// failure stays that failure's.
-struct MemberTemps {
-  Job& job;
-  uint64_t size;
-  std::string names[3];
-  ~MemberTemps() {
-    for (std::string& name : names) Delete(&name);
-    AddBytesDone(job, size);
-  }
-  void Delete(std::string* name) {
-    if (name->empty()) return;
-    if (!DeleteFile(*name))
-      AppendLogLine(job.log, MessageText(2002, "extract", {*name, static_cast<long>(errno)}));
-    name->clear();
-  }
-};
-
 // The cipher row of a member's codes; nullptr when the codes call no driver (the current codes
 // name a cipher only with a mode and an order of 0 or 1).
 const CipherInfo* DecryptCipher(const MemberHeader& rec) {
   if (rec.encryption >= 1 && rec.encryption <= 3 && (rec.mode > 1 || rec.order > 1)) return nullptr;
   const CipherInfo* cipher = FindCipherCodes(rec.encryption, rec.mode, rec.order);
   return cipher && cipher->driver != Driver::kNone ? cipher : nullptr;
-}
-
-int RunDecryption(Job& job, const CipherInfo& cipher, const MemberHeader& rec,
-                  const std::string& input, const std::string& output, StreamResult* result) {
-  Secret iv = bytes_to_hex(rec.iv.data(), rec.iv.size());
-  if (cipher.driver == Driver::kBlowfish)
-    return bf(job, input, output, job.current_key, iv, cipher.mode, Direction::kDecrypt, result);
-  // The legacy variants are ECB whatever the record says.
-  CipherOrder order = cipher.order == 1 ? CipherOrder::kEee : CipherOrder::kEde;
-  return des(job, input, output, job.current_key, iv, cipher.des_algorithm, cipher.mode, order,
-             Direction::kDecrypt, result);
 }
 
 // True when the member's data lies wholly inside the container; a container cut short inside
@@ -278,6 +251,100 @@ int CopyArcFile2TmpFile(Job& job, File& container, uint32_t length, std::string*
   return 1;
 }
 
+namespace {
+// The end of the extraction pipeline: the plaintext written to a temporary file beside the
+// output path, which replaces the output in one rename once the member has passed every check.
+// Where the output's folder cannot take one yet, the temporary file goes to the job's temporary
+// folder and is copied into place at the end, as every member once was. Whichever way extraction
+// ends, a temporary file that was not put in place is deleted, the folders made for the output
+// are removed again unless it was put in place, and the member counts into bytes done.
+class MemberOutput : public ByteSink {
+ public:
+  MemberOutput(Job& job, const std::string& path, uint64_t size)
+      : job_(job), path_(path), size_(size) {}
+  ~MemberOutput() override {
+    file_.Close();
+    if (!temp_.empty() && !DeleteFile(temp_))
+      AppendLogLine(job_.log, MessageText(2002, "extract", {temp_, static_cast<long>(errno)}));
+    if (!committed_)
+      for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) RemoveFolder(*folder);
+    AddBytesDone(job_, size_);
+  }
+
+  // Creates the temporary file. Returns 1, or 0 with the status set.
+  int Open() {
+    std::string folder = FolderPart(path_);
+    if (folder.empty()) folder = ".";
+    // The output's missing folders, each remembered so that a failure takes it away again.
+    for (size_t slash = path_.find('/', 1); slash != std::string::npos && slash < path_.size();
+         slash = path_.find('/', slash + 1)) {
+      std::string part = path_.substr(0, slash);
+      if (!IsFolder(part) && CreateFolder(part)) made_.push_back(part);
+    }
+    beside_ = IsFolder(folder) && CreateTempFile(&temp_, folder);
+    if (!beside_) {
+      temp_.clear();
+      if (!GetFileNameTemp(job_, &temp_, job_.temp_folder)) return 0;
+    }
+    if (!CreateFileWrite(temp_, &file_, 0600))
+      return ReportFailure(job_, "extract", 2000, {temp_, static_cast<long>(errno)});
+    return 1;
+  }
+
+  int Put(const uint8_t* data, size_t size) override {
+    if (WriteFile(file_, data, size) != static_cast<long>(size)) return WriteFailed();
+    return 1;
+  }
+
+  // Puts the finished file in place of the output path. Returns 1, or 0 with the status set.
+  int Commit() {
+    if (!FlushFile(file_) || !file_.Close()) return WriteFailed();
+    if (!beside_) {
+      if (!CreateSubDirs(job_, path_)) return 0;
+      if (!CopyFileReplace(temp_, path_)) return WriteFailed();
+    } else if (!RenameFile(temp_, path_)) {
+      return WriteFailed();
+    } else {
+      temp_.clear();
+    }
+    committed_ = true;
+    return 1;
+  }
+
+ private:
+  int WriteFailed() {
+    return ReportFailure(job_, "extract", 2013, {temp_, path_, static_cast<long>(errno)});
+  }
+  Job& job_;
+  const std::string& path_;
+  uint64_t size_;
+  File file_;
+  std::string temp_;
+  bool beside_ = false;
+  bool committed_ = false;
+  std::vector<std::string> made_;
+};
+
+// Takes what a member without a driver for its codes would have decrypted: nothing.
+class NoOutput : public ByteSink {
+ public:
+  int Put(const uint8_t*, size_t) override { return 1; }
+};
+
+int StartDecryption(Job& job, const CipherInfo& cipher, const MemberHeader& rec,
+                    CipherStream* stream) {
+  Secret iv = bytes_to_hex(rec.iv.data(), rec.iv.size());
+  if (cipher.driver == Driver::kBlowfish)
+    return stream->StartBf(job.current_key, iv, cipher.mode, Direction::kDecrypt);
+  // The legacy variants are ECB whatever the record says.
+  CipherOrder order = cipher.order == 1 ? CipherOrder::kEee : CipherOrder::kEde;
+  return stream->StartDes(job.current_key, iv, cipher.des_algorithm, cipher.mode, order,
+                          Direction::kDecrypt);
+}
+}  // namespace
+
+// One pass over the member's data: read from the container, decrypted, decompressed and written
+// to the output's temporary file as it goes; the CRC is checked before the file is put in place.
 int extract(Job& job, File& container, const MemberHeader& rec, uint32_t drop) {
   static constexpr char kOp[] = "extract";
   Host* host = job.host;
@@ -295,48 +362,71 @@ int extract(Job& job, File& container, const MemberHeader& rec, uint32_t drop) {
     return skip(job, container, rec.stored_length);
   }
 
-  MemberTemps temps{job, rec.original_size, {}};
-  std::string& copied = temps.names[0];
-  std::string& decrypted = temps.names[1];
-  std::string& decompressed = temps.names[2];
-  if (!CopyArcFile2TmpFile(job, container, rec.stored_length, &copied)) return 0;
-  std::string result = copied;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyChunk]);
+  if (!buffer)
+    return ReportFailure(job, "CopyArcFile2TmpFile", 2008, {kCopyChunk, static_cast<long>(ENOMEM)});
+  MemberOutput output(job, path, rec.original_size);
+  if (!output.Open()) return 0;
 
-  if (rec.encryption != 0) {
-    if (!GetFileNameTemp(job, &decrypted, job.temp_folder)) return 0;
-    // With no driver for the codes the result stays empty with CRC 0, which fails the check
-    // unless the member was empty.
-    StreamResult plain;
-    if (const CipherInfo* cipher = DecryptCipher(rec)) {
-      std::string text = FormatMsg(cipher->decrypt_line, {NamePart(path)});
-      if (host) host->AddProgressLine(text);
-      LogAtLevel2(job, text);
-      if (!RunDecryption(job, *cipher, rec, copied, decrypted, &plain)) return 0;
-    }
-    result = decrypted;
-    // The CRC covers the decrypted data, so a wrong key is told as such before decompression
-    // can stumble over garbage.
-    if (rec.encryption <= 3 && plain.crc != rec.crc)
-      return ReportFailure(job, kOp, 2559, {plain.crc, rec.crc, path});
-  }
+  const bool decrypting = rec.encryption != 0;
+  const bool decompressing = rec.compression != 0;
+  const CipherInfo* cipher = decrypting ? DecryptCipher(rec) : nullptr;
+  Inflater inflater(job, &output);
+  NoOutput nowhere;
+  ByteSink* plain = decompressing ? static_cast<ByteSink*>(&inflater) : &output;
+  CipherStream decrypter(job, cipher ? plain : &nowhere, path);
+  ByteSink* first = decrypting ? static_cast<ByteSink*>(&decrypter) : plain;
 
-  if (rec.compression != 0) {
-    if (!GetFileNameTemp(job, &decompressed, job.temp_folder)) return 0;
-    std::string text = FormatMsg("Decompressing %s using ZIP", {NamePart(path)});
+  const std::string decompress_line = FormatMsg("Decompressing %s using ZIP", {NamePart(path)});
+  if (cipher) {
+    std::string text = FormatMsg(cipher->decrypt_line, {NamePart(path)});
     if (host) host->AddProgressLine(text);
     LogAtLevel2(job, text);
-    if (rec.encryption != 0) temps.Delete(&copied);
-    if (!unzip(job, result, decompressed, nullptr)) return 0;
-    result = decompressed;
+    if (!StartDecryption(job, *cipher, rec, &decrypter)) return 0;
+  } else if (decrypting) {
+    // With no driver for the codes nothing comes out, with CRC 0, which fails the check unless
+    // the member was empty.
+    first = &nowhere;
+  }
+  // When decrypting, decompression is told of once the CRC has shown the key right.
+  if (decompressing && !decrypting) {
+    if (host) host->AddProgressLine(decompress_line);
+    LogAtLevel2(job, decompress_line);
   }
 
-  if (!CreateSubDirs(job, path)) return 0;
+  for (uint32_t left = rec.stored_length; left > 0;) {
+    if (job.Aborted()) {
+      SetLastErrorCode(2581);
+      return 0;
+    }
+    uint32_t count = left < kCopyChunk ? left : kCopyChunk;
+    long n = ReadFile(container, buffer.get(), count);
+    if (n != static_cast<long>(count))
+      return ReportFailure(job, "CopyArcFile2TmpFile", 2007,
+                           {count, static_cast<long>(n < 0 ? errno : 0)});
+    job.stage_bytes.fetch_add(count, std::memory_order_relaxed);
+    if (!first->Put(buffer.get(), count)) return 0;
+    left -= count;
+  }
+  if (cipher && !decrypter.Finish()) return 0;
+  if (decrypting) {
+    // The CRC covers the decrypted data, so a wrong key is told as such before what came out of
+    // the decompression counts.
+    uint32_t crc = cipher ? decrypter.result().crc : 0;
+    if (rec.encryption <= 3 && crc != rec.crc)
+      return ReportFailure(job, kOp, 2559, {crc, rec.crc, path});
+    if (decompressing) {
+      if (host) host->AddProgressLine(decompress_line);
+      LogAtLevel2(job, decompress_line);
+    }
+  }
+  if (decompressing && !inflater.Finish()) return 0;
+
   unsigned old_mode = 0;
   bool existed = GetFileMode(path, &old_mode) == 1;
-  // Replaced whole or not at all: a failed copy leaves any existing file as it was.
-  if (!CopyFileReplace(result, path))
-    return ReportFailure(job, kOp, 2013, {result, path, static_cast<long>(errno)});
-  // The copy carries the temporary file's private mode: a new file gets the mode of any new
+  // Replaced whole or not at all: a failure leaves any existing file as it was.
+  if (!output.Commit()) return 0;
+  // The file carries the temporary file's private mode: a new file gets the mode of any new
   // file, a replaced one keeps its own.
   SetFileMode(path, existed ? old_mode : NewFileMode(0666));
 

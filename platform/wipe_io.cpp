@@ -43,12 +43,7 @@ void FileMapping::Unmap() {
   size_ = 0;
 }
 
-int MapFileShared(File& file, uint64_t length, FileMapping* mapping) {
-  mapping->Unmap();
-  if (length == 0) {
-    errno = EINVAL;
-    return 0;
-  }
+int ReserveFileSpace(File& file, uint64_t length) {
   // Every block of the range is allocated before it is mapped: a store into a hole that the
   // disk has no room for would kill the process (SIGBUS) instead of failing.
   // posix_fallocate also extends a shorter file with zero bytes.
@@ -56,6 +51,30 @@ int MapFileShared(File& file, uint64_t length, FileMapping* mapping) {
     errno = rc;
     return 0;
   }
+  return 1;
+}
+
+int MapFileWindow(File& file, uint64_t offset, size_t length, FileMapping* mapping) {
+  mapping->Unmap();
+  if (length == 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd(),
+                   static_cast<off_t>(offset));
+  if (p == MAP_FAILED) return 0;
+  mapping->data_ = static_cast<uint8_t*>(p);
+  mapping->size_ = length;
+  return 1;
+}
+
+int MapFileShared(File& file, uint64_t length, FileMapping* mapping) {
+  mapping->Unmap();
+  if (length == 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  if (!ReserveFileSpace(file, length)) return 0;
   void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd(), 0);
   if (p == MAP_FAILED) return 0;
   mapping->data_ = static_cast<uint8_t*>(p);

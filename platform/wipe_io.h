@@ -1,5 +1,5 @@
-// File operations of wiping: opening an existing file for overwriting in place, a shared mapping
-// of the whole file flushed to disk on demand, and removing an empty folder.
+// File operations of wiping: opening an existing file for overwriting in place, shared mappings
+// of a file, whole or a window at a time, flushed to disk on demand, and removing an empty folder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,7 @@ class FileMapping {
 
  private:
   friend int MapFileShared(File& file, uint64_t length, FileMapping* mapping);
+  friend int MapFileWindow(File& file, uint64_t offset, size_t length, FileMapping* mapping);
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };
@@ -38,6 +39,17 @@ class FileMapping {
 // them and extending the file with zero bytes to length when it is shorter, so that what is
 // written reaches the file's slack too. Returns 1, or 0 with errno set (ENOSPC for a full disk).
 int MapFileShared(File& file, uint64_t length, FileMapping* mapping);
+
+// Allocates disk space for the first length bytes of the file, extending it with zero bytes to
+// length when it is shorter, so that stores through a mapping of that range cannot meet a full
+// disk. Returns 1, or 0 with errno set (ENOSPC for a full disk).
+int ReserveFileSpace(File& file, uint64_t length);
+
+// Maps length bytes of the file from offset (a multiple of the page size), with the pages read in
+// at once: a window that is written whole, flushed and unmapped keeps the memory used bounded
+// whatever the file's size. The range must lie within the file (see ReserveFileSpace). Returns
+// 1, or 0 with errno set.
+int MapFileWindow(File& file, uint64_t offset, size_t length, FileMapping* mapping);
 
 // Writes the mapping's changed pages to the disk and waits for them. Returns 1, or 0 with errno
 // set.

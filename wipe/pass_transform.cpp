@@ -1,4 +1,5 @@
-// The wipe pass transform on the DES engine.
+// The wipe pass transform on the DES engine: whole blocks through its bulk ECB form, so a pass
+// over a large buffer runs on the wide, bitsliced DES.
 #include "pass_transform.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
-// WipeFile: the pass schedule over a shared mapping of whole clusters, or through a 32768-byte
-// buffer where the file cannot be mapped, then truncation, zero times, deletion and the removal
-// of emptied folders.
+// WipeFile: the pass schedule over shared mappings of whole clusters, a window at a time, or
+// through a 32768-byte buffer where the file cannot be mapped, then truncation, zero times,
+// deletion and the removal of emptied folders.
 #include "wipe.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,6 +27,10 @@ namespace {
 constexpr char kOp[] = "WipeFile";
 constexpr unsigned long kBufferSize = 32768;
 constexpr int kPassField = 2202;
+// The mapped method works through the file a window at a time, so the memory it holds stays
+// bounded whatever the file's size; a multiple of the page size and of the cipher's block.
+constexpr uint64_t kMapWindow = uint64_t{8} << 20;
+std::atomic<uint64_t> g_map_window{kMapWindow};
 
 // The test hook; the mutex lets two runs wipe while a test sets or clears it.
 std::mutex g_pass_hook_mutex;
@@ -71,6 +77,24 @@ int FailureExit(Job& job, uint64_t size, int run_type) {
   return 1;
 }
 
+// One mapped pass over the region, window by window, each window flushed to the disk before the
+// next is mapped, so the pass has reached the disk when it returns. Returns 1, or 0 when a window
+// cannot be mapped or flushed.
+int MappedPass(File& file, uint64_t region, const std::string& path, bool zeros) {
+  const uint64_t window = g_map_window.load(std::memory_order_relaxed);
+  for (uint64_t offset = 0; offset < region; offset += window) {
+    FileMapping view;
+    size_t length = static_cast<size_t>(std::min(window, region - offset));
+    if (!MapFileWindow(file, offset, length, &view)) return 0;
+    if (zeros)
+      std::memset(view.data(), 0, view.size());
+    else
+      WipePassTransform(view.data(), view.size(), path);
+    if (!FlushMapping(view)) return 0;
+  }
+  return 1;
+}
+
 // The mapped method: every pass over the file's whole clusters, each flushed to the disk. On
 // kDone the file stays open in *file for the finishing steps.
 Outcome MappedPasses(const Job& job, const std::string& path, uint64_t size,
@@ -83,24 +107,20 @@ Outcome MappedPasses(const Job& job, const std::string& path, uint64_t size,
   File f;
   if (!OpenFileOverwrite(path, &f)) return Outcome::kFallback;
   uint64_t region = (size + cluster - 1) / cluster * cluster;
-  FileMapping view;
-  if (!MapFileShared(f, region, &view)) return Outcome::kFallback;
+  if (!ReserveFileSpace(f, region)) return Outcome::kFallback;
 
   int pass = 1;
   for (; pass <= static_cast<int>(schedule.cipher_passes); ++pass) {
     if (job.Aborted()) return Outcome::kAborted;
     ShowPass(job, run_type, FormatMsg(" Wipe Pass: %d ", {pass}));
-    WipePassTransform(view.data(), view.size(), path);
-    if (!FlushMapping(view)) return Outcome::kFallback;
+    if (!MappedPass(f, region, path, false)) return Outcome::kFallback;
     PassDone(pass, true);
   }
   if (schedule.zero_pass) {
     ShowPass(job, run_type, " Wipe Pass: Zeros");
-    std::memset(view.data(), 0, view.size());
-    if (!FlushMapping(view)) return Outcome::kFallback;
+    if (!MappedPass(f, region, path, true)) return Outcome::kFallback;
     PassDone(pass, true);
   }
-  view.Unmap();
   *file = std::move(f);
   return Outcome::kDone;
 }
@@ -247,6 +267,10 @@ int WipeFile(Job& job, const std::string& path, const WipeSettings& group, int r
 void SetWipePassHook(std::function<void(int pass, bool mapped)> hook) {
   std::lock_guard<std::mutex> lock(g_pass_hook_mutex);
   g_pass_hook = std::move(hook);
+}
+
+void SetWipeMapWindow(uint64_t bytes) {
+  g_map_window.store(bytes ? bytes : kMapWindow, std::memory_order_relaxed);
 }
 
 }  // namespace crv

@@ -40,4 +40,8 @@ const char* WipeSkipText(uint32_t attributes, uint32_t mask);
 // found when its pass ended).
 void SetWipePassHook(std::function<void(int pass, bool mapped)> hook);
 
+// Test switch: the window of the mapped method in bytes (a multiple of the page size); 0 restores
+// the default.
+void SetWipeMapWindow(uint64_t bytes);
+
 }  // namespace crv

@@ -1,5 +1,6 @@
 // DES and triple DES: published vectors, OpenSSL as an independent oracle, the bulk forms against
-// the single-block steps, and the key edge cases (weak keys, parity bits, equal EDE halves).
+// the single-block steps at every width of the wide form, and the key edge cases (weak keys,
+// parity bits, equal EDE halves).
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // OpenSSL's DES_* API is the oracle
 #include <gtest/gtest.h>
 #include <openssl/des.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "des.h"
+#include "des_wide.h"
 #include "hex.h"
 #include "scratch.h"
 
@@ -23,6 +25,10 @@ Bytes FromHex(const std::string& hex) {
   Bytes out(hex.size() / 2);
   hex_to_bytes(hex, out.data(), out.size());
   return out;
+}
+
+std::string hex_of(const Bytes& bytes) {
+  return bytes_to_hex(bytes.data(), bytes.size());
 }
 
 des_key_schedule Schedule(const uint8_t* key) {
@@ -518,6 +524,228 @@ TEST(Des, EqualKeyHalvesReduceToSingleDes) {
     des_ecb_decrypt(ref, ref, &single);
     EXPECT_EQ(Bytes(ours, ours + 8), Bytes(ref, ref + 8)) << "double decrypt, trial " << trial;
   }
+}
+
+// ---- The wide form at every width the processor has ----
+
+// Runs each test at one forced width, and puts the widest back afterwards.
+class DesWide : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!des_wide_supported(GetParam())) GTEST_SKIP() << "this processor has no such unit";
+    ASSERT_TRUE(des_wide_force_width(GetParam()));
+    ASSERT_EQ(des_wide_width(), GetParam());
+  }
+  void TearDown() override { des_wide_force_width(0); }
+};
+
+// 24 key bytes: K1, K2, K3.
+struct WideKey {
+  const char* name;
+  const char* hex;
+};
+
+// Weak and semi-weak keys (the wipe takes its key from a path, unchecked), keys whose parity bits
+// are all wrong, and equal parts.
+constexpr WideKey kWideKeys[] = {
+    {"weak", "0101010101010101FEFEFEFEFEFEFEFEE0E0E0E0F1F1F1F1"},
+    {"semi-weak", "01FE01FE01FE01FEFE01FE01FE01FE011FE01FE00EF10EF1"},
+    {"bad parity", "0022446688AACCEE1032547698BADCFE00000000FFFFFFFE"},
+    {"equal parts", "133457799BBCDFF1133457799BBCDFF1133457799BBCDFF1"},
+};
+
+// A bulk form of one construction and its reference made of single-block steps.
+struct WideCase {
+  const char* name;
+  bool chained;  // CBC decryption
+  void (*bulk)(const uint8_t* in, uint8_t* out, size_t n, uint8_t* cv, Keys& k);
+  void (*step)(const uint8_t* in, uint8_t* out, Keys& k);
+};
+
+const WideCase kWideCases[] = {
+    {"DES ECB encrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des_ecb_encrypt_n(in, out, n, &k.k1);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des_ecb_encrypt(in, out, &k.k1); }},
+    {"DES ECB decrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des_ecb_decrypt_n(in, out, n, &k.k1);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des_ecb_decrypt(in, out, &k.k1); }},
+    {"DES CBC decrypt", true,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t* cv, Keys& k) {
+       des_cbc_decrypt_n(in, out, n, cv, &k.k1);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des_ecb_decrypt(in, out, &k.k1); }},
+    {"EDE ECB encrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des3_ede_encrypt_n(in, out, n, &k.k1, &k.k2);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des3_ede_encrypt(in, out, &k.k1, &k.k2); }},
+    {"EDE ECB decrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des3_ede_decrypt_n(in, out, n, &k.k1, &k.k2);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des3_ede_decrypt(in, out, &k.k1, &k.k2); }},
+    {"EDE CBC decrypt", true,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t* cv, Keys& k) {
+       des3_cbc_ede_decrypt_n(in, out, n, cv, &k.k1, &k.k2);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des3_ede_decrypt(in, out, &k.k1, &k.k2); }},
+    {"EEE ECB encrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des3_eee_encrypt_n(in, out, n, &k.k1, &k.k2, &k.k3);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) {
+       des3_eee_encrypt(in, out, &k.k1, &k.k2, &k.k3);
+     }},
+    {"EEE ECB decrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des3_eee_decrypt_n(in, out, n, &k.k1, &k.k2, &k.k3);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) {
+       des3_eee_decrypt(in, out, &k.k1, &k.k2, &k.k3);
+     }},
+    {"EEE CBC decrypt", true,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t* cv, Keys& k) {
+       des3_cbc_eee_decrypt_n(in, out, n, cv, &k.k1, &k.k2, &k.k3);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) {
+       des3_eee_decrypt(in, out, &k.k1, &k.k2, &k.k3);
+     }},
+    {"legacy double decrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des2_legacy_decrypt_n(in, out, n, &k.k1, &k.k2);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) { des2_legacy_decrypt(in, out, &k.k1, &k.k2); }},
+    {"legacy triple decrypt", false,
+     [](const uint8_t* in, uint8_t* out, size_t n, uint8_t*, Keys& k) {
+       des3_legacy_decrypt_n(in, out, n, &k.k1, &k.k2, &k.k3);
+     },
+     [](const uint8_t* in, uint8_t* out, Keys& k) {
+       des3_legacy_decrypt(in, out, &k.k1, &k.k2, &k.k3);
+     }},
+};
+
+// Block counts around the width: below and at the share of a batch worth running wide, a batch
+// less one, one and one more, and a run of batches with a padded tail.
+std::vector<size_t> WideCounts(size_t w) {
+  return {0, 1, w / 8 - 1, w / 8, w - 1, w, w + 1, 2 * w + w / 4 + 3};
+}
+
+TEST_P(DesWide, BulkFormsEqualSingleBlockSteps) {
+  const size_t w = static_cast<size_t>(GetParam());
+  std::vector<Bytes> keys;
+  for (const WideKey& key : kWideKeys) keys.push_back(FromHex(key.hex));
+  std::mt19937 gen(512);
+  for (int i = 0; i < 2; ++i) keys.push_back(RandomBytes(24, gen()));
+  for (const Bytes& key : keys) {
+    Keys k = MakeKeys(key);
+    for (const WideCase& c : kWideCases) {
+      for (const size_t n : WideCounts(w)) {
+        SCOPED_TRACE(testing::Message() << c.name << ", key " << hex_of(key) << ", n = " << n);
+        const Bytes data = RandomBytes(8 * n, gen());
+        const Bytes iv = RandomBytes(8, gen());
+        Bytes expected(8 * n);
+        for (size_t i = 0; i < n; ++i) {
+          c.step(data.data() + 8 * i, expected.data() + 8 * i, k);
+          if (c.chained) {
+            const uint8_t* prev = i == 0 ? iv.data() : data.data() + 8 * (i - 1);
+            for (int b = 0; b < 8; ++b) expected[8 * i + b] ^= prev[b];
+          }
+        }
+        const Bytes expected_cv = n > 0 ? Bytes(data.end() - 8, data.end()) : iv;
+
+        Bytes out(8 * n + 8, 0xA5);
+        Bytes cv = iv;
+        c.bulk(data.data(), out.data(), n, cv.data(), k);
+        EXPECT_EQ(Bytes(out.begin(), out.end() - 8), expected);
+        EXPECT_EQ(Bytes(out.end() - 8, out.end()), Bytes(8, 0xA5)) << "wrote past n";
+        if (c.chained) {
+          EXPECT_EQ(cv, expected_cv);
+        }
+
+        Bytes inplace = data;
+        cv = iv;
+        c.bulk(inplace.data(), inplace.data(), n, cv.data(), k);
+        EXPECT_EQ(inplace, expected) << "in place";
+        if (c.chained) {
+          EXPECT_EQ(cv, expected_cv) << "in place";
+        }
+      }
+    }
+  }
+}
+
+// OpenSSL's ECB and CBC code over a few batches, at each width.
+TEST_P(DesWide, MatchesOpenSsl) {
+  const size_t n = 3 * static_cast<size_t>(GetParam()) + 5;
+  std::mt19937 gen(1999);
+  for (const WideKey& key : kWideKeys) {
+    SCOPED_TRACE(key.name);
+    Keys k = MakeKeys(FromHex(key.hex));
+    const Bytes data = RandomBytes(8 * n, gen());
+    const Bytes iv = RandomBytes(8, gen());
+    const long len = static_cast<long>(data.size());
+    for (const int enc : {DES_ENCRYPT, DES_DECRYPT}) {
+      Bytes des_ref(data.size()), ede_ref(data.size()), ours(data.size());
+      for (size_t i = 0; i < n; ++i) {
+        OsslDes(data.data() + 8 * i, des_ref.data() + 8 * i, &k.o1, enc);
+        DES_ecb3_encrypt(Block(data.data() + 8 * i), Block(ede_ref.data() + 8 * i), &k.o1, &k.o2,
+                         &k.o1, enc);
+      }
+      enc == DES_ENCRYPT ? des_ecb_encrypt_n(data.data(), ours.data(), n, &k.k1)
+                         : des_ecb_decrypt_n(data.data(), ours.data(), n, &k.k1);
+      EXPECT_EQ(ours, des_ref) << "DES ECB, enc " << enc;
+      enc == DES_ENCRYPT ? des3_ede_encrypt_n(data.data(), ours.data(), n, &k.k1, &k.k2)
+                         : des3_ede_decrypt_n(data.data(), ours.data(), n, &k.k1, &k.k2);
+      EXPECT_EQ(ours, ede_ref) << "EDE ECB, enc " << enc;
+    }
+
+    Bytes theirs(data.size()), ours(data.size());
+    DES_cblock ref_cv;
+    std::memcpy(ref_cv, iv.data(), 8);
+    DES_ncbc_encrypt(data.data(), theirs.data(), len, &k.o1, &ref_cv, DES_DECRYPT);
+    Bytes cv = iv;
+    des_cbc_decrypt_n(data.data(), ours.data(), n, cv.data(), &k.k1);
+    EXPECT_EQ(ours, theirs) << "DES CBC decrypt";
+    EXPECT_EQ(0, std::memcmp(cv.data(), ref_cv, 8));
+
+    std::memcpy(ref_cv, iv.data(), 8);
+    DES_ede3_cbc_encrypt(data.data(), theirs.data(), len, &k.o1, &k.o2, &k.o1, &ref_cv,
+                         DES_DECRYPT);
+    cv = iv;
+    des3_cbc_ede_decrypt_n(data.data(), ours.data(), n, cv.data(), &k.k1, &k.k2);
+    EXPECT_EQ(ours, theirs) << "EDE CBC decrypt";
+
+    // EEE as three single-DES decryptions, chained.
+    Bytes eee_ref(data.size());
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t a[8], b[8];
+      OsslDes(data.data() + 8 * i, a, &k.o3, DES_DECRYPT);
+      OsslDes(a, b, &k.o2, DES_DECRYPT);
+      OsslDes(b, eee_ref.data() + 8 * i, &k.o1, DES_DECRYPT);
+      const uint8_t* prev = i == 0 ? iv.data() : data.data() + 8 * (i - 1);
+      for (int j = 0; j < 8; ++j) eee_ref[8 * i + j] ^= prev[j];
+    }
+    cv = iv;
+    des3_cbc_eee_decrypt_n(data.data(), ours.data(), n, cv.data(), &k.k1, &k.k2, &k.k3);
+    EXPECT_EQ(ours, eee_ref) << "EEE CBC decrypt";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DesWide, ::testing::Values(64, 128, 256, 512),
+                         [](const auto& info) { return "w" + std::to_string(info.param); });
+
+TEST(Des, WideFormRunsTheWidestUnitByDefault) {
+  int widest = 0;
+  for (const int w : {64, 128, 256, 512})
+    if (des_wide_supported(w)) widest = w;
+  EXPECT_TRUE(des_wide_supported(64)) << "the portable form runs everywhere";
+  EXPECT_EQ(des_wide_width(), widest);
+  EXPECT_FALSE(des_wide_force_width(100));
+  EXPECT_EQ(des_wide_width(), widest);
 }
 
 }  // namespace

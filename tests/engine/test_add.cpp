@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "ciphers.h"
+#include "compress.h"
 #include "container.h"
+#include "display.h"
 #include "driver.h"
 #include "encode.h"
 #include "file.h"
 #include "job.h"
+#include "path.h"
 #include "recording_host.h"
 #include "scratch.h"
 #include "status.h"
+#include "temp_file.h"
 
 using namespace crv;
 
@@ -49,6 +54,61 @@ std::vector<uint8_t> Gunzip(const std::vector<uint8_t>& gz) {
   out.resize(s.total_out);
   inflateEnd(&s);
   return out;
+}
+
+// The pipeline as it was before it ran in one pass: each stage a whole-file transformation
+// through temporary files (zip, then des or bf), the result appended with CopyTmpFile2ArcFile.
+int MultiFileAdd(Job& job, File& container, MemberHeader* rec) {
+  const std::string& source = rec->name;
+  const uint32_t length = HeaderLength(*rec);
+  int64_t position = 0;
+  if (!SeekFile(container, 0, SEEK_CUR, &position)) return 0;
+  if (!write_header(job, container, *rec, length)) return 0;
+  TemporaryFile compressed(job, "add"), encrypted(job, "add");
+  StreamResult zipped, ciphered, stored;
+  bool compression_ran = false, encryption_ran = false;
+  if (job.compression_type == Compression::kDeflate) {
+    if (!GetFileNameTemp(job, &compressed.path, job.temp_folder)) return 0;
+    std::string line = FormatMsg("Compressing %s using ZIP", {NamePart(source)});
+    int index = job.host->AddProgressLine(line);
+    if (!zip(job, source, compressed.path, &zipped)) return 0;
+    uint64_t size = 0;
+    GetFileSizeByName(compressed.path, &size);
+    uint32_t ratio =
+        CompressionRatio(static_cast<uint32_t>(size), static_cast<uint32_t>(zipped.size));
+    job.host->DeleteProgressLine(index);
+    AddRunLine(job, FormatMsg("%s, Ratio: %d.%d%%", {line, ratio / 10, ratio % 10}),
+               LogLevel::kAll);
+    compression_ran = true;
+  }
+  if (job.encryption_type != CipherType::kNone) {
+    if (const CipherInfo* c =
+            FindCipher(job.encryption_type, job.encryption_mode, job.encryption_order)) {
+      if (!GetFileNameTemp(job, &encrypted.path, job.temp_folder)) return 0;
+      const std::string& input = compression_ran ? compressed.path : source;
+      AddRunLine(job, FormatMsg(c->encrypt_line, {NamePart(source)}), LogLevel::kAll);
+      Secret iv = job.encryption_mode == CipherMode::kCbc ? job.current_iv : Secret();
+      int ok = c->driver == Driver::kBlowfish
+                   ? bf(job, input, encrypted.path, job.current_key, iv, job.encryption_mode,
+                        Direction::kEncrypt, &ciphered)
+                   : des(job, input, encrypted.path, job.current_key, iv, c->des_algorithm,
+                         job.encryption_mode, job.encryption_order, Direction::kEncrypt, &ciphered);
+      if (!ok) return 0;
+      encryption_ran = true;
+    }
+  }
+  const std::string& data = encryption_ran    ? encrypted.path
+                            : compression_ran ? compressed.path
+                                              : source;
+  if (!CopyTmpFile2ArcFile(job, container, data, &stored)) return 0;
+  if (!SeekFile(container, position, SEEK_SET)) return 0;
+  rec->crc = encryption_ran ? ciphered.crc : compression_ran ? zipped.crc : stored.crc;
+  rec->stored_length = static_cast<uint32_t>(stored.size);
+  rec->original_size = static_cast<uint32_t>(compression_ran  ? zipped.size
+                                             : encryption_ran ? ciphered.size
+                                                              : stored.size);
+  if (!write_header(job, container, *rec, length)) return 0;
+  return SeekFile(container, 0, SEEK_END);
 }
 
 // The one member record of a container file as it lies on disk.
@@ -288,4 +348,75 @@ TEST_F(AddTest, RefusesFileOf4GiB) {
   EXPECT_TRUE(ReadBytes(out).empty());
   EXPECT_TRUE(temps.List().empty());
 }
+// The one-pass pipeline writes the very bytes the pipeline through temporary files wrote, with
+// the same progress lines and log, for every stage combination and sizes around the block,
+// chunk and buffer lengths.
+TEST_F(AddTest, OnePassWritesTheBytesOfTheMultiFilePipeline) {
+  struct Choice {
+    uint32_t type, mode, order;
+    const std::string& key;
+  };
+  const Choice choices[] = {
+      {0, 0, 0, kKey8},  {1, 0, 0, kKey8},  {1, 1, 0, kKey8},  {2, 0, 0, kKey16},
+      {2, 0, 1, kKey24}, {2, 1, 0, kKey16}, {2, 1, 1, kKey24}, {3, 0, 0, kKey56},
+      {3, 1, 0, kKey56}, {1, 2, 0, kKey8},  // a mode without a driver: stored as it is
+  };
+  std::vector<uint8_t> mixed(20000, 'x');
+  std::vector<uint8_t> noise = RandomBytes(40000, 21);
+  mixed.insert(mixed.begin() + 10000, noise.begin(), noise.end());
+  std::vector<std::vector<uint8_t>> sources = {{},
+                                               {'a'},
+                                               RandomBytes(7, 1),
+                                               RandomBytes(8, 2),
+                                               RandomBytes(16383, 3),
+                                               RandomBytes(16384, 4),
+                                               RandomBytes(32769, 5),
+                                               mixed};
+  LogRecord log;
+  log.path = dir / "run.log";
+  job.log = &log;
+  job.logging_level = LogLevel::kAll;
+  for (const std::vector<uint8_t>& source : sources) {
+    WriteBytes(dir / "src.bin", source);
+    for (uint32_t compression : {0u, 1u}) {
+      for (const Choice& c : choices) {
+        SCOPED_TRACE(testing::Message() << "size " << source.size() << " zip " << compression
+                                        << " cipher " << c.type << "/" << c.mode << "/" << c.order);
+        job.compression_type = static_cast<Compression>(compression);
+        job.encryption_type = static_cast<CipherType>(c.type);
+        job.encryption_mode = static_cast<CipherMode>(c.mode);
+        job.encryption_order = static_cast<CipherOrder>(c.order);
+        job.current_key = c.key;
+        std::vector<uint8_t> bytes[2];
+        std::vector<std::string> lines[2];
+        std::vector<uint8_t> logged[2];
+        // One header for both: reading the source may change its access time.
+        MemberHeader header;
+        ASSERT_EQ(GetHeader(job, &header, dir / "src.bin"), 1);
+        for (int old = 0; old < 2; ++old) {
+          host.lines.clear();
+          ASSERT_EQ(CreateFileWrite(log.path, &log.file), 1);
+          File container;
+          ASSERT_EQ(CreateFileWrite(out, &container), 1);
+          // Something in front, as in a container with a stub or earlier members.
+          ASSERT_EQ(WriteFile(container, "lead", 4), 4);
+          MemberHeader rec = header;
+          ASSERT_EQ(old ? MultiFileAdd(job, container, &rec) : add(job, container, &rec), 1);
+          ASSERT_EQ(WriteFile(container, "end", 3), 3);
+          container.Close();
+          log.file.Close();
+          bytes[old] = ReadBytes(out);
+          lines[old] = host.lines;
+          logged[old] = ReadBytes(log.path);
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
+        EXPECT_EQ(lines[0], lines[1]);
+        EXPECT_EQ(logged[0], logged[1]);
+        EXPECT_TRUE(temps.List().empty());
+      }
+    }
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
 }  // namespace

@@ -76,6 +76,7 @@ class Wipe : public ::testing::Test {
     SetWipePassHook({});
     SetDriveTypeOverride(kDriveUnknown);
     SetFlushFault(0);
+    SetWipeMapWindow(0);
   }
   // Records the file's bytes and the pass label after every pass.
   void RecordPasses(const std::string& path) {
@@ -174,6 +175,38 @@ TEST_F(Wipe, AFailedViewFlushRunsTheWholeScheduleAgainBuffered) {
   EXPECT_EQ(snapshots[1].bytes.size(), Cluster(dir.path()) * 3);
   EXPECT_TRUE(snapshots[2].bytes == Encrypt(snapshots[1].bytes, path));
   EXPECT_EQ(snapshots[3].bytes, std::vector<uint8_t>(snapshots[1].bytes.size(), 0));
+  EXPECT_FALSE(FileExists(path));
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// The mapped method goes through the file a window at a time: every pass is still the transform
+// of the whole region, flushed window by window; a failed flush in a later window of a pass
+// falls back to the buffered method from pass 1.
+TEST_F(Wipe, MappedPassesGoWindowByWindow) {
+  SetWipeMapWindow(4096);
+  std::string path = dir / "f.bin";
+  const uint64_t cluster = Cluster(dir.path());
+  const size_t size = 3 * 4096 + 100;
+  std::vector<uint8_t> data = RandomBytes(size, 8);
+  WriteBytes(path, data);
+  RecordPasses(path);
+  EXPECT_EQ(WipeFile(job, path, WipeSettings{3, 1, 0, 1, 0}, kRunTypeWipe), 1);
+  data.resize((size + cluster - 1) / cluster * cluster, 0);
+  ASSERT_EQ(snapshots.size(), 3u);
+  std::vector<uint8_t> expected = Encrypt(data, path);
+  EXPECT_TRUE(snapshots[0].mapped);
+  EXPECT_TRUE(snapshots[0].bytes == expected);
+  EXPECT_TRUE(snapshots[1].bytes == Encrypt(expected, path));
+  EXPECT_EQ(snapshots[2].bytes, std::vector<uint8_t>(data.size(), 0));
+  EXPECT_FALSE(FileExists(path));
+
+  snapshots.clear();
+  WriteBytes(path, RandomBytes(size, 9));
+  SetFlushFault(3);
+  EXPECT_EQ(WipeFile(job, path, WipeSettings{3, 1, 0, 1, 0}, kRunTypeWipe), 1);
+  std::vector<std::pair<int, bool>> order;
+  for (const Snapshot& s : snapshots) order.push_back({s.pass, s.mapped});
+  EXPECT_EQ(order, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, false}}));
   EXPECT_FALSE(FileExists(path));
   EXPECT_TRUE(host.messages.empty());
 }
