@@ -6,6 +6,7 @@
 
 #include "compress.h"
 #include "display.h"
+#include "file_rename.h"
 #include "filemode.h"
 #include "host.h"
 #include "job.h"
@@ -14,6 +15,7 @@
 #include "sfx.h"
 #include "status.h"
 #include "temp_file.h"
+#include "tempname.h"
 
 namespace crv {
 
@@ -74,14 +76,27 @@ int Cancelled(Job& job) {
 
 // Opens the temporary container: an empty file, or the inflated stub for a self-extracting
 // output, positioned at its end.
-int CreateTemporaryContainer(Job& job, TemporaryFile* container, File* file) {
+// The container is built beside its destination when that folder takes a new file, so that the
+// finished container is renamed into place instead of copied; else in the temporary folder.
+std::string FolderOf(const std::string& path) {
+  std::string folder = FolderPart(path);
+  return folder.empty() ? "." : folder;
+}
+
+int NewContainerName(Job& job, const std::string& destination, std::string* path) {
+  if (CreateTempFile(path, FolderOf(destination))) return 1;
+  return GetFileNameTemp(job, path, job.temp_folder);
+}
+
+int CreateTemporaryContainer(Job& job, const std::string& destination, TemporaryFile* container,
+                             File* file) {
   TemporaryFile stub(job, kOp);
-  if (!GetFileNameTemp(job, &container->path, job.temp_folder)) return 0;
+  if (!NewContainerName(job, destination, &container->path)) return 0;
   if (job.sfx) {
     stub.path = container->path;
     container->path.clear();
     if (!write_sfx(job, stub.path)) return 0;
-    if (!GetFileNameTemp(job, &container->path, job.temp_folder)) return 0;
+    if (!NewContainerName(job, destination, &container->path)) return 0;
     if (!unzip(job, stub.path, container->path, nullptr)) return 0;
     stub.Remove();
     if (!OpenFileReadWrite(container->path, file, 0600))
@@ -181,7 +196,7 @@ int encode(Job& job, const std::string& output, const std::vector<std::string>& 
 
   TemporaryFile container(job, kOp);
   File file;
-  if (!CreateTemporaryContainer(job, &container, &file)) return 0;
+  if (!CreateTemporaryContainer(job, destination, &container, &file)) return 0;
 
   unsigned long added = 0;
   if (added_inputs) added_inputs->clear();
@@ -227,10 +242,14 @@ int encode(Job& job, const std::string& output, const std::vector<std::string>& 
   }
 
   if (!FinishContainer(job, file)) return 0;
-  if (!CopyFileReplace(container.path, destination))
+  // The finished container gets the destination's mode before it takes the destination's place.
+  SetFileMode(container.path, DestinationMode(job, existed, old_mode));
+  if (FolderOf(container.path) == FolderOf(destination) &&
+      RenameFile(container.path, destination)) {
+    container.path.clear();
+  } else if (!CopyFileReplace(container.path, destination)) {
     return ReportFailure(job, kOp, 2013, {container.path, destination, errno});
-  // The copy carries the temporary file's private mode; the contents are complete either way.
-  SetFileMode(destination, DestinationMode(job, existed, old_mode));
+  }
   container.Remove();
   SetLastErrorCode(0);
   return 1;

@@ -655,18 +655,20 @@ TEST_F(CliTest, CtrlCAbortsWithStatus130AndLeavesNothingHalfWritten) {
   launch.fd3_text = "k";
   launch.tmpdir = tmp;
   launch.cwd = dir.path();
+  const std::vector<std::string> before = Entries(dir.path());
   Child child(CRV_CLI, {"encrypt", "--key-fd", "3", "-o", "big.crv98", "in/big.bin"}, launch, logs);
   ASSERT_GT(child.pid(), 0);
-  // The run is under way once its first temporary file exists.
+  // The run is under way once its container under construction exists beside the output.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Entries(tmp).empty() && std::chrono::steady_clock::now() < deadline)
+  while (Entries(dir.path()) == before && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_FALSE(Entries(tmp).empty());
+  ASSERT_NE(Entries(dir.path()), before);
   kill(child.pid(), SIGINT);
   RunResult run = child.Wait();
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_NE(run.err.find("aborted by user"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "big.crv98"));
+  EXPECT_EQ(Entries(dir.path()), before);
   EXPECT_TRUE(Entries(tmp).empty());
   EXPECT_EQ(ReadBytes(in + "/big.bin"), data);
 }
