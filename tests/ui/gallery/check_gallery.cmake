@@ -1,0 +1,28 @@
+# Runs the gallery into a fresh folder and checks that every window's picture is there and not
+# empty. Called by ctest with -DGALLERY=program -DOUT=folder.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GALLERY} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "crv98-gallery failed: ${result}")
+endif()
+foreach(name main-window-wizards main-window-settings main-window-view main-window-info about
+             help login first-run-password)
+  set(png ${OUT}/${name}.png)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "missing ${png}")
+  endif()
+  file(SIZE ${png} size)
+  if(size LESS 1000)
+    message(FATAL_ERROR "${png} is only ${size} bytes")
+  endif()
+endforeach()
+# The run windows' pictures too, when the gallery made them.
+file(GLOB pictures ${OUT}/*.png)
+foreach(png ${pictures})
+  file(SIZE ${png} size)
+  if(size LESS 1000)
+    message(FATAL_ERROR "${png} is only ${size} bytes")
+  endif()
+endforeach()
+list(LENGTH pictures count)
+message(STATUS "crv98-gallery: ${count} pictures in ${OUT}")
