@@ -109,7 +109,8 @@ int RegisterDesktopFiles(Context& ctx, const std::string& program) {
   const std::string entry =
       "[Desktop Entry]\nType=Application\nName=Corvid 98\n"
       "Comment=Encrypt, decrypt and wipe files\nExec=" +
-      exec + "\nMimeType=" + kContainerMimeType + ";\nTerminal=false\nCategories=Utility;\n";
+      exec + "\nIcon=corvid98\nMimeType=" + kContainerMimeType +
+      ";\nTerminal=false\nCategories=Utility;Security;\n";
   const std::string dolphin =
       "[Desktop Entry]\nType=Service\nMimeType=" + std::string(kContainerMimeType) +
       ";\nActions=decrypt;\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n\n"

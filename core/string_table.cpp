@@ -43,12 +43,14 @@ constexpr StringEntry kStrings[] = {
     {1888, "Log Files (*.LOG)|*.log|All Files (*.*)|*.*|"},
     {1889, "Please give me a filename for logging informations"},
     {1892, "Do you want to update your registry key '%s' with '%s'"},
+    {1898, "%s, Version: %s.%04ld"},
     {1931, "Login key change successfully"},
     {1932, "Registry information exported"},
     {1934, "Please enter an input filename !"},
     {2000, "%s : CreateFile(write) failed for %s with errno %ld"},
     {2001, "%s : WriteFile() failed for %lu bytes with errno %ld"},
     {2002, "%s : DeleteFile() failed for %s with errno %ld"},
+    {2003, "%s : Thread %d failed with errno %ld"},
     {2007, "%s : ReadFile() failed for %lu bytes with errno %ld"},
     {2008, "%s : GlobalAlloc() failed for %lu bytes with errno %ld"},
     {2009, "%s : GetTempPath() failed with errno %ld"},
@@ -93,6 +95,8 @@ constexpr StringEntry kStrings[] = {
     {2603, "%s : %s is 4 GB or larger and cannot be stored in a container"},
     {2604, "%s : FlushFileBuffers() failed for %s with errno %ld"},
     {2640, "%s : %s is not a registration file that can be imported (line %lu)"},
+    {2700, "Not available in this version"},
+    {2701, "There is no internet interface in this version: updates cannot be fetched from here"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

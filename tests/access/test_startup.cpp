@@ -246,6 +246,7 @@ TEST_F(StartupTest, FirstRunRegistersTheFileType) {
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
   EXPECT_NE(entry.find(exec), std::string::npos);
   EXPECT_NE(entry.find("MimeType=application/x-corvid98;\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nIcon=corvid98\n"), std::string::npos);  // the installed icon
   for (const char* action :
        {"/kio/servicemenus/corvid98.desktop", "/nemo/actions/corvid98.nemo_action",
         "/file-manager/actions/corvid98.desktop"})

@@ -1,4 +1,4 @@
-// The interface's own texts, looked up by number beside the string table.
+// The interface's texts from the string table, and the version line.
 #include "ui_texts.h"
 
 #include "status.h"
@@ -6,25 +6,9 @@
 
 namespace crv {
 
-namespace {
-struct UiTextEntry {
-  unsigned id;
-  const char* text;
-};
-
-constexpr UiTextEntry kUiTexts[] = {
-    {kTextVersionLine, "%s, Version: %s.%04ld"},
-    {kTextNotAvailable, "Not available in this version"},
-    {kTextNoInternet,
-     "There is no internet interface in this version: updates cannot be fetched from here"},
-};
-}  // namespace
-
 QString UiText(unsigned id) {
-  if (const char* text = LoadString(id)) return QString::fromUtf8(text);
-  for (const UiTextEntry& entry : kUiTexts)
-    if (entry.id == id) return QString::fromUtf8(entry.text);
-  return QString();
+  const char* text = LoadString(id);
+  return text ? QString::fromUtf8(text) : QString();
 }
 
 QString VersionText() {

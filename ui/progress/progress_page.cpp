@@ -318,8 +318,7 @@ void ProgressPage::OnTimerThread() {
       result_ = 0;
       break;
     case kRunFailed:
-      AddLine(FormatMsg("%s : Thread %d failed with errno %ld",
-                        {"OnTimerThread()", thread, static_cast<long>(status)}));
+      AddLine(MessageText(2003, "OnTimerThread", {thread, static_cast<long>(status)}));
       result_ = 0;
       break;
   }
