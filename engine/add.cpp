@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "ciphers.h"
 #include "compress.h"
@@ -76,6 +81,9 @@ int CopyTmpFile2ArcFile(Context& ctx, File& container, const std::string& path,
 }
 
 namespace {
+// Below this a second thread costs more than it saves.
+constexpr uint64_t kPipeThreshold = 1 << 20;
+
 // The container as the last stage of the pipeline: member data appended in 32,768-byte writes,
 // counted for the header's stored length.
 class ContainerSink : public ByteSink {
@@ -113,6 +121,98 @@ class ContainerSink : public ByteSink {
   std::unique_ptr<uint8_t[]> buffer_;
   size_t fill_ = 0;
   uint64_t size_ = 0;
+};
+
+// The compressed stream handed to the cipher on a second thread of the run, so that compression
+// and encryption each have a core. The run's worker owns it: it feeds it, waits for it at the
+// end, and takes over the last error code of a failure on the other side.
+class PipeSink : public ByteSink {
+ public:
+  explicit PipeSink(ByteSink* next) : next_(next), thread_([this] { Drain(); }) {}
+  // A run that ends early leaves what is still queued unencrypted.
+  ~PipeSink() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.clear();
+    }
+    Stop();
+  }
+  PipeSink(const PipeSink&) = delete;
+  PipeSink& operator=(const PipeSink&) = delete;
+
+  int Put(const uint8_t* data, size_t size) override {
+    pending_.insert(pending_.end(), data, data + size);
+    return pending_.size() >= kPieceSize ? Hand() : Failure();
+  }
+  // Hands over what is left and waits until the cipher has taken it all. Returns 1, or 0 with
+  // the other side's status.
+  int Finish() {
+    if (!pending_.empty() && !Hand()) return 0;
+    Stop();
+    return Failure();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 65536;
+  static constexpr size_t kQueueDepth = 8;
+
+  int Hand() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < kQueueDepth || failed_; });
+    if (failed_) {
+      SetLastErrorCode(error_);
+      return 0;
+    }
+    queue_.push_back(std::move(pending_));
+    pending_ = {};
+    changed_.notify_all();
+    return 1;
+  }
+  int Failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed_) return 1;
+    SetLastErrorCode(error_);
+    return 0;
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+      if (queue_.empty()) return;
+      std::vector<uint8_t> piece = std::move(queue_.front());
+      queue_.pop_front();
+      changed_.notify_all();
+      lock.unlock();
+      int ok = next_->Put(piece.data(), piece.size());
+      uint32_t error = GetLastErrorCode();
+      lock.lock();
+      if (!ok) {
+        failed_ = true;
+        error_ = error;
+        queue_.clear();
+        changed_.notify_all();
+        return;
+      }
+    }
+  }
+
+  ByteSink* next_;
+  std::vector<uint8_t> pending_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint8_t>> queue_;
+  bool done_ = false;
+  bool failed_ = false;
+  uint32_t error_ = 0;
+  std::thread thread_;
 };
 
 // How the first stage that reads the source reports a source it cannot open or read: as zip(),
@@ -168,7 +268,14 @@ int add(Job& job, File& container, MemberHeader* rec) {
 
   ContainerSink stored(job, container, source);
   CipherStream encrypter(job, &stored, source);
-  Deflater deflater(job, cipher ? static_cast<ByteSink*>(&encrypter) : &stored, source);
+  // Large sources that are compressed and encrypted have their cipher on a second thread.
+  std::unique_ptr<PipeSink> pipe;
+  if (compressing && cipher && source_size >= kPipeThreshold)
+    pipe = std::make_unique<PipeSink>(&encrypter);
+  ByteSink* after_deflater = pipe     ? static_cast<ByteSink*>(pipe.get())
+                             : cipher ? static_cast<ByteSink*>(&encrypter)
+                                      : &stored;
+  Deflater deflater(job, after_deflater, source);
   ByteSink* first = compressing ? static_cast<ByteSink*>(&deflater)
                     : cipher    ? static_cast<ByteSink*>(&encrypter)
                                 : &stored;
@@ -220,6 +327,7 @@ int add(Job& job, File& container, MemberHeader* rec) {
   }
   in.Close();
   if (compressing && !deflater.Finish()) return 0;
+  if (pipe && !pipe->Finish()) return 0;
   if (cipher && !encrypter.Finish()) return 0;
   if (!stored.Flush()) return 0;
 

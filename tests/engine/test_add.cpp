@@ -372,6 +372,10 @@ TEST_F(AddTest, OnePassWritesTheBytesOfTheMultiFilePipeline) {
                                                RandomBytes(16384, 4),
                                                RandomBytes(32769, 5),
                                                mixed};
+  // Large enough for the cipher to run on a thread of its own behind the compressor.
+  std::vector<uint8_t> large;
+  while (large.size() < (3u << 19)) large.insert(large.end(), mixed.begin(), mixed.end());
+  sources.push_back(large);
   LogRecord log;
   log.path = dir / "run.log";
   job.log = &log;
@@ -420,3 +424,25 @@ TEST_F(AddTest, OnePassWritesTheBytesOfTheMultiFilePipeline) {
 }
 
 }  // namespace
+
+// A container write that fails on the cipher's thread ends the member like one on the worker's:
+// the copy's message, its number as the status, and no temporary file.
+TEST_F(AddTest, AFailedWriteBehindTheCompressorIsReportedOnce) {
+  std::vector<uint8_t> source = RandomBytes(1 << 20, 31);
+  source.resize(3 << 20, 'z');
+  WriteBytes(dir / "src.bin", source);
+  job.compression_type = Compression::kDeflate;
+  job.encryption_type = CipherType::kDes;
+  job.encryption_mode = CipherMode::kCbc;
+  job.current_key = kKey8;
+  MemberHeader rec;
+  ASSERT_EQ(GetHeader(job, &rec, dir / "src.bin"), 1);
+  File container;
+  ASSERT_EQ(CreateFileWrite(out, &container), 1);
+  SetWriteFault(10, ENOSPC);  // the header takes four writes; the data's sixth fails
+  EXPECT_EQ(add(job, container, &rec), 0);
+  EXPECT_EQ(GetLastErrorCode(), 2001u);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].caption, "CopyTmpFile2ArcFile()");
+  EXPECT_TRUE(temps.List().empty());
+}
